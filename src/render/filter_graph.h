@@ -1,0 +1,25 @@
+#pragma once
+// Turns a project into FFmpeg's input list, one filter graph text and the
+// labels of its two final pads. Writes the text-overlay files into
+// overlay_dir, which it creates first.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "project/project.h"
+
+namespace tavelmoor {
+
+struct FilterGraph {
+    std::vector<std::string> inputs;
+    std::string filter_complex;
+    std::string video_label;
+    std::string audio_label;
+};
+
+std::expected<FilterGraph, std::string> build_filter_graph(const VideoProject& project,
+                                                           const std::filesystem::path& overlay_dir);
+
+}  // namespace tavelmoor
