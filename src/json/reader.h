@@ -1,0 +1,127 @@
+#pragma once
+// The syntax layer shared by the project reader and the generic value: one
+// reading state over a JSON text, and the primitives that read or skip one
+// token from it. Every primitive returns false on a fault and leaves the
+// fault (its text and place) in the state; the first fault ends the reading.
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "json/value.h"
+
+namespace tavelmoor::json {
+
+// A fault and where it was found: `end` counts the bytes from the start of
+// the text up to and including the byte the fault is placed at.
+struct Fault {
+    std::string message;
+    std::size_t end = 0;
+};
+
+inline constexpr int nesting_budget = 128;
+
+struct Reader {
+    std::string_view text;
+    std::size_t pos = 0;
+    // Records, lists and generic arrays and objects each take one level
+    // while they are open; skipped values take none.
+    int depth_left = nesting_budget;
+    // Strings with escapes are assembled here.
+    std::string scratch;
+    // The open brackets of a value being skipped.
+    std::string skip_stack;
+    Fault fault;
+};
+
+// "{message} at line {line} column {column}" for a fault in `text`.
+std::string fault_text(std::string_view text, const Fault& fault);
+
+bool fail(Reader& r, std::string message, std::size_t end);
+// Placed at the byte under the cursor (the last byte at the end of the text).
+inline bool fail_here(Reader& r, std::string message) {
+    return fail(r, std::move(message), std::min(r.pos + 1, r.text.size()));
+}
+// Placed at the last byte already consumed.
+inline bool fail_behind(Reader& r, std::string message) { return fail(r, std::move(message), r.pos); }
+inline bool fail_at_end(Reader& r, std::string message) { return fail(r, std::move(message), r.text.size()); }
+
+inline bool is_whitespace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The next byte after whitespace, or -1 at the end of the text.
+inline int peek_after_whitespace(Reader& r) {
+    const std::size_t n = r.text.size();
+    while (r.pos < n) {
+        const char c = r.text[r.pos];
+        if (!is_whitespace(c)) return static_cast<unsigned char>(c);
+        ++r.pos;
+    }
+    return -1;
+}
+
+// Opens one level of the nesting budget at the "[" or "{" under the cursor.
+inline bool enter_nesting(Reader& r) {
+    if (--r.depth_left == 0) return fail_here(r, "recursion limit exceeded");
+    return true;
+}
+inline void leave_nesting(Reader& r) { ++r.depth_left; }
+
+// The punctuation of an open array or object being read (not skipped).
+struct Brackets {
+    char close;
+    const char* eof_message;
+    const char* comma_message;
+};
+inline constexpr Brackets list_brackets{']', "EOF while parsing a list", "expected `,` or `]`"};
+inline constexpr Brackets object_brackets{'}', "EOF while parsing an object", "expected `,` or `}`"};
+
+enum class Step { member, close, fault };
+
+// Moves to the next element or entry: past whitespace and, before every
+// one but the first, past its comma. `close` leaves the closing bracket
+// under the cursor; `member` leaves the cursor on the member's first byte.
+Step step_to_member(Reader& r, bool first, const Brackets& brackets);
+
+// Whitespace and the ":" after an object key.
+bool read_colon(Reader& r);
+
+// The cursor stands on the opening quote. `out` views the text itself when
+// the string holds no escape, else the scratch buffer (valid until the next
+// string is read).
+bool read_string(Reader& r, std::string_view& out);
+
+// Passes over a string without resolving it; any "\u" escape with four
+// hex digits is taken, paired or not.
+bool skip_string(Reader& r);
+
+// The shape of a number as written, checked against the JSON grammar.
+struct NumberSpan {
+    std::size_t begin = 0;  // the "-" or first digit
+    std::size_t digits = 0; // the first digit of the integer part
+    std::size_t integer_end = 0;
+    bool negative = false;
+    bool integer_form = true;  // neither fraction nor exponent
+};
+
+// The cursor stands on a "-" or a digit; it ends after the number.
+bool scan_number(Reader& r, NumberSpan& out);
+
+// Scans a number and converts it: a plain integer within the 64-bit range
+// keeps its kind, -0 and everything else become a double.
+bool read_number(Reader& r, Number& out);
+
+// The cursor stands on the first letter of `word` ("true", "false", "null").
+bool read_literal(Reader& r, std::string_view word);
+
+// Validates the value after the cursor and passes over it without storing
+// it; nested arrays and objects of any depth, without recursion.
+bool skip_value(Reader& r);
+
+// Fails with "invalid type: {found}, expected {expected}" for the value
+// under the cursor, read to its end first so that a malformed one fails with
+// its own syntax error. Always returns false.
+bool fail_invalid_type(Reader& r, std::string_view expected);
+
+}  // namespace tavelmoor::json
