@@ -1,8 +1,10 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { EditorApp } from "./EditorApp";
+import "./styles.css";
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <div className="editor-app">Tavelmoor Video Editor</div>
+    <EditorApp />
   </StrictMode>,
 );
