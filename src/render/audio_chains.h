@@ -1,0 +1,37 @@
+#pragma once
+// One chain of audio filters per audio track, with stereo silence before,
+// between and after its clips, and the mix of the tracks into one pad.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "project/project.h"
+#include "render/graph_inputs.h"
+
+namespace tavelmoor {
+
+inline constexpr std::string_view audio_clip_chain_template =
+    "[{}:a]atrim=start={}:end={},asetpts=PTS-STARTPTS,volume={}[{}]";
+inline constexpr std::string_view silence_source_template =
+    "anullsrc=channel_layout=stereo:sample_rate=48000,atrim=0:{}[{}]";
+inline constexpr std::string_view audio_join_template = "[{}][{}]concat=n=2:v=0:a=1[{}]";
+inline constexpr std::string_view bracket_label_template = "[{}]";
+inline constexpr std::string_view mix_template = "{}amix=inputs={}:duration=longest:normalize=0[{}]";
+inline constexpr std::string_view silence_master_label = "silence_master";
+inline constexpr std::string_view mix_master_label = "amix_master";
+
+// Appends the chain of the audio track at `position`; returns its last label.
+std::string append_audio_track_chain(std::vector<std::string>& filters, const Track& track, std::size_t position,
+                                     double total, const InputList& inputs);
+
+// "[a][b]..." from the labels, in their order.
+std::string bracket_labels(const std::vector<std::string>& labels);
+
+// Appends what turns the tracks' outputs into one pad (silence without
+// tracks, nothing for one track, a mix for more); returns that pad's label.
+std::string append_audio_mix(std::vector<std::string>& filters, const std::vector<std::string>& audio_outputs,
+                             double total);
+
+}  // namespace tavelmoor

@@ -1,0 +1,45 @@
+#pragma once
+// What every stage of the graph shares: the project's total length, the FFmpeg
+// input list with the index of each asset, and the tracks and clips in the
+// order in which the chains are built.
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "project/project.h"
+
+namespace tavelmoor {
+
+// The largest trackEnd of all clips of all tracks, and at least 0.1.
+double project_total(const VideoProject& project);
+
+// The assetId of every clip of every track, whatever the track's type.
+std::unordered_set<std::string> collect_used_asset_ids(const VideoProject& project);
+
+// The media assets in project order whose id some clip uses.
+std::vector<const MediaAsset*> collect_used_assets(const VideoProject& project,
+                                                   const std::unordered_set<std::string>& used_ids);
+
+struct InputList {
+    std::vector<std::string> arguments;  // "-i", path, "-i", path ...
+    std::unordered_map<std::string, std::size_t> index_of;
+
+    // The input that plays an asset; an id that names no asset plays input 0.
+    std::size_t index_for(const std::string& asset_id) const;
+};
+
+InputList make_input_list(const std::vector<const MediaAsset*>& used_assets);
+
+// Tracks of type exactly "video", muted or not, stably sorted by index.
+std::vector<const Track*> collect_video_tracks(const VideoProject& project);
+
+// Tracks of type exactly "audio" that are not muted, stably sorted by index.
+std::vector<const Track*> collect_audio_tracks(const VideoProject& project);
+
+// A track's clips stably sorted by trackStart; the track is left as stored.
+std::vector<const Clip*> clips_by_track_start(const Track& track);
+
+}  // namespace tavelmoor

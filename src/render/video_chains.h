@@ -1,0 +1,38 @@
+#pragma once
+// One chain of video filters per video track: each clip cut from its input,
+// fitted on a transparent frame of the project's size and colour-corrected,
+// with transparent sources in the gaps and joins or fades between clips.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "project/project.h"
+#include "render/graph_inputs.h"
+
+namespace tavelmoor {
+
+inline constexpr std::string_view video_clip_chain_template =
+    "[{}:v]trim=start={}:end={},setpts=PTS-STARTPTS,fps=30,settb=AVTB,scale=iw*sar:ih,"
+    "scale={}:{}:force_original_aspect_ratio=decrease,pad={3}:{}:(ow-iw)/2:(oh-ih)/2:color=black@0.0,setsar=1,"
+    "eq=brightness={}:contrast={}:saturation={},"
+    "colortemperature=temperature={},format=yuva420p[{}]";
+inline constexpr std::string_view transparent_source_template =
+    "color=color=black@0.0:size={}x{}:duration={}:rate=30,format=yuva420p[{}]";
+inline constexpr std::string_view video_join_template = "[{}][{}]concat=n=2:v=1:a=0[{}]";
+inline constexpr std::string_view video_transition_template =
+    "[{}][{}]xfade=transition=fade:duration={}:offset={}[{}]";
+
+struct VideoChainContext {
+    double total = 0;
+    Resolution frame;
+    const InputList& inputs;
+};
+
+// Appends the chain of the video track at `position` to `filters` and returns
+// the label of the pad where the chain ends.
+std::string append_video_track_chain(std::vector<std::string>& filters, const Track& track,
+                                     std::size_t position, const VideoChainContext& context);
+
+}  // namespace tavelmoor

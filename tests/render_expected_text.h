@@ -1,0 +1,76 @@
+#pragma once
+// The filter texts the render tests expect, written out by hand so that a
+// change to any template shows up as a difference.
+
+#include <string>
+#include <vector>
+
+namespace tavelmoor::testing {
+
+struct Frame {
+    std::string width = "320";
+    std::string height = "240";
+};
+
+struct Color {
+    std::string brightness = "0";
+    std::string contrast = "1";
+    std::string saturation = "1";
+    std::string temperature = "6500";
+};
+
+inline std::string video_clip(const std::string& input, const std::string& in, const std::string& out,
+                              const std::string& label, Frame f = {}, Color c = {}) {
+    return "[" + input + ":v]trim=start=" + in + ":end=" + out +
+           ",setpts=PTS-STARTPTS,fps=30,settb=AVTB,scale=iw*sar:ih,scale=" + f.width + ":" + f.height +
+           ":force_original_aspect_ratio=decrease,pad=" + f.width + ":" + f.height +
+           ":(ow-iw)/2:(oh-ih)/2:color=black@0.0,setsar=1,eq=brightness=" + c.brightness +
+           ":contrast=" + c.contrast + ":saturation=" + c.saturation +
+           ",colortemperature=temperature=" + c.temperature + ",format=yuva420p[" + label + "]";
+}
+
+inline std::string transparent(const std::string& duration, const std::string& label, Frame f = {}) {
+    return "color=color=black@0.0:size=" + f.width + "x" + f.height + ":duration=" + duration +
+           ":rate=30,format=yuva420p[" + label + "]";
+}
+
+inline std::string video_join(const std::string& a, const std::string& b, const std::string& label) {
+    return "[" + a + "][" + b + "]concat=n=2:v=1:a=0[" + label + "]";
+}
+
+inline std::string fade(const std::string& a, const std::string& b, const std::string& duration,
+                        const std::string& offset, const std::string& label) {
+    return "[" + a + "][" + b + "]xfade=transition=fade:duration=" + duration + ":offset=" + offset + "[" + label +
+           "]";
+}
+
+inline std::string canvas(const std::string& total, Frame f = {}) {
+    return "color=color=black:size=" + f.width + "x" + f.height + ":duration=" + total +
+           ":rate=30,format=yuva420p[base_canvas]";
+}
+
+inline std::string stack(const std::string& below, const std::string& track, const std::string& label) {
+    return "[" + below + "][" + track + "]overlay=0:0:format=auto[" + label + "]";
+}
+
+inline std::string audio_clip(const std::string& input, const std::string& in, const std::string& out,
+                              const std::string& volume, const std::string& label) {
+    return "[" + input + ":a]atrim=start=" + in + ":end=" + out + ",asetpts=PTS-STARTPTS,volume=" + volume + "[" +
+           label + "]";
+}
+
+inline std::string silence(const std::string& duration, const std::string& label) {
+    return "anullsrc=channel_layout=stereo:sample_rate=48000,atrim=0:" + duration + "[" + label + "]";
+}
+
+inline std::string audio_join(const std::string& a, const std::string& b, const std::string& label) {
+    return "[" + a + "][" + b + "]concat=n=2:v=0:a=1[" + label + "]";
+}
+
+inline std::string join_filters(const std::vector<std::string>& filters) {
+    std::string joined;
+    for (const std::string& f : filters) joined += (joined.empty() ? "" : ";") + f;
+    return joined;
+}
+
+}  // namespace tavelmoor::testing
