@@ -1,0 +1,41 @@
+#pragma once
+// The export command: reads the project, prepares its overlay folder and the
+// whole FFmpeg command line, starts FFmpeg beside the program and follows it
+// to its end with render-progress events (render_run.h).
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host.h"
+#include "project/project.h"
+#include "render/filter_graph.h"
+
+namespace tavelmoor {
+
+// The project's length for the percentage: the largest clip end over every
+// track (muted ones and any type included), at least 0.1 s, in microseconds.
+double total_duration_us(const VideoProject& project);
+
+// -y, the inputs, -filter_complex GRAPH, -map [video], -map [audio], the
+// encoder arguments, -progress pipe:1 and the output path, in this order.
+std::vector<std::string> ffmpeg_arguments(FilterGraph graph, std::vector<std::string> encoder,
+                                          std::string_view output_path);
+
+struct PreparedExport {
+    std::vector<std::string> ffmpeg_args;
+    double total_duration_us = 0;
+};
+
+// Everything before FFmpeg starts: parses the project, checks the job id,
+// builds the graph (which creates the overlay folder and writes its files)
+// and the argument list. Sends no event.
+std::expected<PreparedExport, std::string> prepare_export(std::string_view project_json, std::string_view output_path,
+                                                          std::string_view job_id);
+
+// The whole command; the answer is output_path on success.
+std::expected<std::string, std::string> render_project(AppHandle& app, std::string_view project_json,
+                                                       const std::string& output_path, const std::string& job_id);
+
+}  // namespace tavelmoor

@@ -1,0 +1,145 @@
+#pragma once
+// Running backend commands in-process through the real dispatcher with the
+// headless host, plus small fixtures: media made by the real ffmpeg at test
+// time and project documents as the page writes them.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command_dispatcher.h"
+#include "json/value.h"
+#include "platform/headless_host.h"
+
+namespace tavelmoor::testing {
+
+struct Event {
+    std::string name;
+    std::string payload;
+};
+
+struct Invocation {
+    Outcome outcome;
+    std::vector<Event> events;
+};
+
+// The events of one host, in the order they were sent.
+class EventLog {
+public:
+    EventLog()
+        : host_(std::make_shared<platform::HeadlessHost>([this](std::string_view name, const std::string& payload) {
+              std::lock_guard lock(mutex_);
+              events_.push_back({std::string(name), payload});
+          })) {}
+
+    std::shared_ptr<platform::HeadlessHost> host() const { return host_; }
+    std::vector<Event> events() const {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Event> events_;
+    std::shared_ptr<platform::HeadlessHost> host_;
+};
+
+inline json::Value parse_or_fail(std::string_view text) {
+    auto value = json::parse(text);
+    EXPECT_TRUE(value.has_value()) << text << ": " << (value ? "" : value.error());
+    return value ? *value : json::Value{};
+}
+
+inline Invocation invoke(std::string name, std::string_view args_json) {
+    EventLog log;
+    Outcome outcome = platform::invoke_and_wait(log.host(), std::move(name), parse_or_fail(args_json));
+    return {std::move(outcome), log.events()};
+}
+
+// Starts a call through the dispatcher without waiting for its answer.
+inline std::future<Outcome> invoke_async(std::shared_ptr<AppHandle> app, std::string name, std::string_view args_json) {
+    auto answer = std::make_shared<std::promise<Outcome>>();
+    std::future<Outcome> answered = answer->get_future();
+    Call call{std::move(name), parse_or_fail(args_json), std::move(app),
+              [answer](Outcome outcome) { answer->set_value(std::move(outcome)); }};
+    EXPECT_TRUE(command_dispatcher(std::move(call)));
+    return answered;
+}
+
+inline std::string error_of(const Outcome& outcome) { return outcome ? "(answered " + *outcome + ")" : outcome.error(); }
+
+// A fresh, empty folder for one test.
+inline std::filesystem::path scratch_folder(std::string_view name) {
+    static std::atomic<int> counter{0};
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("tavelmoor-test-" + std::string(name) + "-" + std::to_string(::getpid()) + "-" +
+                                    std::to_string(counter++));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+inline std::string shell_quote(std::string_view text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs the build's ffmpeg with the given (shell) arguments, writing `out`.
+inline void make_media(const std::string& ffmpeg_args, const std::filesystem::path& out) {
+    std::string command = std::string(TAVELMOOR_BUILD_DIR) + "/ffmpeg -nostdin -v error -y " + ffmpeg_args + " " +
+                          shell_quote(out.string());
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// 320x240 test picture with a tone, `seconds` long, in any container.
+inline void make_clip(const std::filesystem::path& out, double seconds = 1) {
+    std::string t = std::to_string(seconds);
+    make_media("-f lavfi -i testsrc=size=320x240:rate=30 -f lavfi -i sine=frequency=440:sample_rate=48000 -t " + t +
+                   " -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac -shortest",
+               out);
+}
+
+// A project as the page writes it: one asset on one video and one audio
+// track from 0 to `seconds`, 320x240, H.264 at the low preset.
+inline std::string one_clip_project(const std::string& media_path, double seconds) {
+    std::string t = std::to_string(seconds);
+    std::string clip = "{\"id\":\"c1\",\"assetId\":\"a1\",\"trackStart\":0,\"trackEnd\":" + t +
+                       ",\"sourceIn\":0,\"sourceOut\":" + t +
+                       ",\"volume\":1,\"colorCorrection\":{\"brightness\":0,\"contrast\":0,\"saturation\":0,"
+                       "\"exposure\":0,\"whiteBalanceKelvinShift\":0,\"lutFileName\":null},"
+                       "\"transitionIn\":null,\"textOverlays\":[]}";
+    return "{\"schemaVersion\":\"1.0\",\"id\":\"p1\",\"name\":\"Test\",\"fps\":30,"
+           "\"resolution\":{\"width\":320,\"height\":240},"
+           "\"createdAt\":\"2026-01-01T00:00:00.000Z\",\"updatedAt\":\"2026-01-01T00:00:00.000Z\","
+           "\"mediaAssets\":[{\"id\":\"a1\",\"fileName\":\"clip\",\"originalPath\":" +
+           json::quote(media_path) + ",\"durationSeconds\":" + t +
+           ",\"width\":320,\"height\":240,\"hasVideo\":true,\"hasAudio\":true}],"
+           "\"tracks\":[{\"id\":\"v1\",\"type\":\"video\",\"index\":0,\"name\":\"Video 1\",\"muted\":false,"
+           "\"locked\":false,\"clips\":[" +
+           clip +
+           "]},{\"id\":\"a1t\",\"type\":\"audio\",\"index\":0,\"name\":\"Audio 1\",\"muted\":false,"
+           "\"locked\":false,\"clips\":[" +
+           clip + "]}],\"exportSettings\":{\"codec\":\"h264\",\"qualityPreset\":\"low\",\"fileName\":\"export.mp4\"}}";
+}
+
+inline std::string render_args(const std::string& project_json, const std::string& output_path,
+                               const std::string& job_id) {
+    return "{\"projectJson\":" + json::quote(project_json) + ",\"outputPath\":" + json::quote(output_path) +
+           ",\"jobId\":" + json::quote(job_id) + "}";
+}
+
+inline std::filesystem::path overlay_root() {
+    return std::filesystem::temp_directory_path() / "tavelmoor-videoeditor";
+}
+
+}  // namespace tavelmoor::testing

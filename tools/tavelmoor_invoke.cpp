@@ -1,0 +1,46 @@
+// tavelmoor-invoke COMMAND ARGS_JSON
+//
+// Runs one backend command through the program's own dispatcher, task run
+// time and child processes, without a window. Prints every event as one JSON
+// line {"event":NAME,"payload":PAYLOAD}, then {"ok":RESULT} or
+// {"error":TEXT}; exits 0 on success and 1 on an error answer.
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "json/value.h"
+#include "platform/headless_host.h"
+
+namespace {
+
+void print_line(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace tavelmoor;
+    if (argc != 3) {
+        std::cerr << "usage: tavelmoor-invoke COMMAND ARGS_JSON\n";
+        return 2;
+    }
+    auto args = json::parse(argv[2]);
+    if (!args) {
+        std::cerr << "tavelmoor-invoke: ARGS_JSON is not JSON: " << args.error() << '\n';
+        return 2;
+    }
+    auto host = std::make_shared<platform::HeadlessHost>([](std::string_view event, const std::string& payload) {
+        print_line("{\"event\":" + json::quote(event) + ",\"payload\":" + payload + "}");
+    });
+    Outcome outcome = platform::invoke_and_wait(host, argv[1], std::move(*args));
+    print_line(outcome ? "{\"ok\":" + *outcome + "}" : "{\"error\":" + json::quote(outcome.error()) + "}");
+    // Reader threads of finished children may still be winding down; end
+    // without running static destructors under them.
+    std::_Exit(outcome ? 0 : 1);
+}
