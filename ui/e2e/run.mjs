@@ -86,13 +86,24 @@ async function startPageServer() {
   return { server, url: `http://127.0.0.1:${server.address().port}/` };
 }
 
+// A file that cannot be loaded counts as one failed test of its own.
 async function loadTests() {
   const files = readdirSync(here).filter((f) => f.endsWith(".e2e.mjs")).sort();
   const all = [];
   for (const file of files) {
-    const mod = await import(pathToFileURL(join(here, file)).href);
-    if (!Array.isArray(mod.tests)) throw new Error(`${file} exports no array "tests"`);
-    for (const t of mod.tests) all.push({ ...t, title: `${file.replace(/\.e2e\.mjs$/, "")} › ${t.name}` });
+    const prefix = file.replace(/\.e2e\.mjs$/, "");
+    try {
+      const mod = await import(pathToFileURL(join(here, file)).href);
+      if (!Array.isArray(mod.tests)) throw new Error(`${file} exports no array "tests"`);
+      for (const t of mod.tests) all.push({ ...t, title: `${prefix} › ${t.name}` });
+    } catch (err) {
+      all.push({
+        title: `${prefix} › (loading the file)`,
+        run: () => {
+          throw err;
+        },
+      });
+    }
   }
   return all.filter((t) => filters.length === 0 || filters.some((f) => t.title.includes(f)));
 }
