@@ -5,7 +5,6 @@ import type { Clip, ClipTimes, MediaAsset, Track, VideoProject } from "../types"
 import { findAsset } from "./clipLookup";
 import {
   PIXELS_PER_SECOND,
-  TRACK_LABEL_WIDTH_PX,
   clipBoxWidthPx,
   movedStart,
   pixelsToSeconds,
@@ -129,7 +128,7 @@ export function Timeline(props: TimelineProps) {
         onPointerCancel={endDrag}
         onLostPointerCapture={endDrag}
       >
-        <div className="timeline-ruler" style={{ marginLeft: TRACK_LABEL_WIDTH_PX, width: lengthPx }} onClick={handleRulerClick}>
+        <div className="timeline-ruler" style={{ width: lengthPx }} onClick={handleRulerClick}>
           <div className="playhead" style={{ left: playhead * PIXELS_PER_SECOND }} />
         </div>
         {project.tracks.map((track) => (

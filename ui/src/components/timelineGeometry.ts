@@ -4,9 +4,6 @@ import type { Clip, ClipTimes, VideoProject } from "../types";
 // d px stands for d / 60 seconds.
 export const PIXELS_PER_SECOND = 60;
 export const MIN_TIMELINE_SECONDS = 30;
-// The label column before each lane; the ruler is indented by it, so a time
-// has one horizontal position on the ruler and in every lane.
-export const TRACK_LABEL_WIDTH_PX = 110;
 export const MIN_CLIP_WIDTH_PX = 6;
 // The shortest clip that a trim leaves.
 export const MIN_CLIP_SECONDS = 0.1;
