@@ -7,12 +7,18 @@
 
 namespace tavelmoor::json {
 
-std::string fault_text(std::string_view text, const Fault& fault) {
-    const std::string_view before = text.substr(0, std::min(fault.end, text.size()));
-    const std::uint64_t line = 1 + std::count(before.begin(), before.end(), '\n');
+Location locate(std::string_view text, std::size_t end) {
+    const std::string_view before = text.substr(0, std::min(end, text.size()));
     const std::size_t last_feed = before.rfind('\n');
-    const std::uint64_t column = last_feed == std::string_view::npos ? before.size() : before.size() - last_feed - 1;
-    return fault.message + " at line " + std::to_string(line) + " column " + std::to_string(column);
+    return Location{
+        .line = 1 + static_cast<std::uint64_t>(std::count(before.begin(), before.end(), '\n')),
+        .column = last_feed == std::string_view::npos ? before.size() : before.size() - last_feed - 1,
+    };
+}
+
+std::string fault_text(std::string_view text, const Fault& fault) {
+    const Location at = locate(text, fault.end);
+    return fault.message + " at line " + std::to_string(at.line) + " column " + std::to_string(at.column);
 }
 
 bool fail(Reader& r, std::string message, std::size_t end) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,14 @@ struct Reader {
     std::string skip_stack;
     Fault fault;
 };
+
+// Line from 1 and column in bytes of the byte at which a fault ending at
+// `end` is placed.
+struct Location {
+    std::uint64_t line = 1;
+    std::uint64_t column = 0;
+};
+Location locate(std::string_view text, std::size_t end);
 
 // "{message} at line {line} column {column}" for a fault in `text`.
 std::string fault_text(std::string_view text, const Fault& fault);

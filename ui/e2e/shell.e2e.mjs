@@ -115,6 +115,38 @@ export const tests = [
       assert.deepEqual(await page.locator(".media-item button").allTextContents(), ["+ Video 1"]);
       await page.getByRole("button", { name: "+ Video 1" }).click();
       await page.locator(".timeline-clip").waitFor();
+      assert.equal((await styleOf(page, ".media-item", ["background-color"]))["background-color"], "rgb(35, 35, 40)");
+      assert.deepEqual(await styleOf(page, ".timeline-clip.video", ["background-color", "box-shadow", "border-radius"]), {
+        "background-color": "rgb(59, 91, 219)",
+        "box-shadow": "rgb(92, 124, 250) 0px 0px 0px 1px inset",
+        "border-radius": "6px",
+      });
+      assert.deepEqual(await styleOf(page, ".track-lane", ["background-color", "height"]), {
+        "background-color": "rgb(32, 32, 36)",
+        height: "48px",
+      });
+      assert.deepEqual(await styleOf(page, ".track-label", ["width", "position", "background-color"]), {
+        width: "110px",
+        position: "sticky",
+        "background-color": "rgb(30, 30, 35)",
+      });
+      assert.deepEqual(await styleOf(page, ".playhead", ["background-color", "width", "z-index", "pointer-events"]), {
+        "background-color": "rgb(255, 90, 95)",
+        width: "2px",
+        "z-index": "5",
+        "pointer-events": "none",
+      });
+      // The ruler starts at the lanes' left edge, and the playhead's long line
+      // gives the timeline no vertical scroll range.
+      const ruler = await box(page, ".timeline-ruler");
+      const lane = await box(page, ".track-lane");
+      assert.equal(ruler.x, lane.x);
+      assert.equal(ruler.height, 20);
+      const scroll = await page.evaluate(() => {
+        const t = document.querySelector(".timeline");
+        return [t.scrollHeight, t.clientHeight];
+      });
+      assert.equal(scroll[0], scroll[1]);
 
       await page.getByRole("button", { name: "Export", exact: true }).click();
       const backdrop = await box(page, ".modal-backdrop");

@@ -40,8 +40,15 @@ window.__TAVELMOOR__ = Object.assign(window.__TAVELMOOR__ ?? {}, {
   emit(name: string, payload: unknown) {
     const handlers = listeners.get(name);
     if (!handlers) return;
-    // A copy, so a handler that stops listening does not disturb the loop.
-    for (const handler of [...handlers]) handler(payload);
+    // A copy, so a handler that stops listening does not disturb the loop;
+    // one failing handler does not keep the event from the others.
+    for (const handler of [...handlers]) {
+      try {
+        handler(payload);
+      } catch (err) {
+        console.error(`listener of ${name} failed`, err);
+      }
+    }
   },
 });
 

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   createProject,
   DEFAULT_COLOR_CORRECTION,
+  newId,
   projectReducer,
   type ProjectAction,
   updateTrackClips,
@@ -355,5 +356,19 @@ describe("useProject", () => {
     expect(now.dispatch).toBe(first.dispatch);
     expect(now.addAsset).toBe(first.addAsset);
     expect(now.addClipToTrack).toBe(first.addClipToTrack);
+  });
+});
+
+describe("newId", () => {
+  it("makes version-4 UUIDs from random bytes where randomUUID is missing", () => {
+    const real = globalThis.crypto;
+    vi.stubGlobal("crypto", { getRandomValues: (a: Uint8Array) => real.getRandomValues(a) });
+    try {
+      const ids = Array.from({ length: 50 }, () => newId());
+      for (const id of ids) expect(id).toMatch(UUID_V4);
+      expect(new Set(ids).size).toBe(50);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });

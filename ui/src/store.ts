@@ -42,8 +42,15 @@ export type ProjectAction =
   | { type: "SET_EXPORT_SETTINGS"; patch: Partial<ExportSettings> }
   | { type: "LOAD_PROJECT"; project: VideoProject };
 
+// A random version-4 UUID. randomUUID exists only in secure contexts; the
+// same form is built from random bytes where it is missing.
 export function newId(): string {
-  return crypto.randomUUID();
+  if (typeof crypto.randomUUID === "function") return crypto.randomUUID();
+  const b = crypto.getRandomValues(new Uint8Array(16));
+  b[6] = (b[6] & 0x0f) | 0x40;
+  b[8] = (b[8] & 0x3f) | 0x80;
+  const hex = [...b].map((x) => x.toString(16).padStart(2, "0")).join("");
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
 }
 
 function now(): string {
