@@ -31,7 +31,8 @@ function makeClip(tmp) {
 export const tests = [
   {
     name: "three columns of 260 px, the rest and 300 px at 1440×900, dark theme",
-    async run({ page }) {
+    async run({ page, shot }) {
+      await shot("editor-empty");
       const app = await box(page, ".editor-app");
       assert.deepEqual(app, { x: 0, y: 0, width: 1440, height: 900 });
       const bar = await box(page, ".editor-topbar");

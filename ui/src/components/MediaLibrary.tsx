@@ -67,12 +67,12 @@ export function MediaLibrary({ assets, tracks, onAssetAdded, onAddClip }: MediaL
 
   return (
     <aside className="panel media-library">
-      <div className="panel-header">
+      <header className="panel-header">
         <h3>Medien</h3>
         <button type="button" onClick={importFiles}>
           + Importieren
         </button>
-      </div>
+      </header>
       <div className="media-list">
         {assets.length === 0 ? (
           <p className="hint">Noch keine Clips importiert.</p>
