@@ -23,10 +23,10 @@ inline std::string video_clip(const std::string& input, const std::string& in, c
                               const std::string& label, Frame f = {}, Color c = {}) {
     return "[" + input + ":v]trim=start=" + in + ":end=" + out +
            ",setpts=PTS-STARTPTS,fps=30,settb=AVTB,scale=iw*sar:ih,scale=" + f.width + ":" + f.height +
-           ":force_original_aspect_ratio=decrease,pad=" + f.width + ":" + f.height +
-           ":(ow-iw)/2:(oh-ih)/2:color=black@0.0,setsar=1,eq=brightness=" + c.brightness +
-           ":contrast=" + c.contrast + ":saturation=" + c.saturation +
-           ",colortemperature=temperature=" + c.temperature + ",format=yuva420p[" + label + "]";
+           ":force_original_aspect_ratio=decrease,eq=brightness=" + c.brightness + ":contrast=" + c.contrast +
+           ":saturation=" + c.saturation + ",colortemperature=temperature=" + c.temperature +
+           ",format=yuva420p,pad=" + f.width + ":" + f.height +
+           ":(ow-iw)/2:(oh-ih)/2:color=black@0.0,setsar=1[" + label + "]";
 }
 
 inline std::string transparent(const std::string& duration, const std::string& label, Frame f = {}) {
@@ -49,8 +49,9 @@ inline std::string canvas(const std::string& total, Frame f = {}) {
            ":rate=30,format=yuva420p[base_canvas]";
 }
 
-inline std::string stack(const std::string& below, const std::string& track, const std::string& label) {
-    return "[" + below + "][" + track + "]overlay=0:0:format=auto[" + label + "]";
+inline std::string stack(const std::string& below, const std::string& track, const std::string& total,
+                         const std::string& label) {
+    return "[" + below + "][" + track + "]overlay=0:0:format=auto,trim=end=" + total + "[" + label + "]";
 }
 
 inline std::string audio_clip(const std::string& input, const std::string& in, const std::string& out,

@@ -90,7 +90,8 @@ TEST(FilterEscaping, InvalidUtf8BecomesReplacementCharacter) {
     EXPECT_EQ(valid_utf8("/tmp/caf\xE9/x"), "/tmp/caf\xEF\xBF\xBD/x");
     EXPECT_EQ(valid_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a lone surrogate
     EXPECT_EQ(valid_utf8("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
-    EXPECT_EQ(valid_utf8("\xF0\x9F\x98"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(valid_utf8("\xF0\x9F\x98/"), "\xEF\xBF\xBD/");  // a broken-off character is one
+    EXPECT_EQ(valid_utf8("\xFF\xC3"), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(Fonts, RoleByFamilyAfterLowerCasing) {

@@ -13,7 +13,7 @@ namespace tavelmoor {
 inline constexpr std::string_view base_canvas_template =
     "color=color=black:size={}x{}:duration={}:rate=30,format=yuva420p[{}]";
 inline constexpr std::string_view base_canvas_label = "base_canvas";
-inline constexpr std::string_view stacking_template = "[{}][{}]overlay=0:0:format=auto[{}]";
+inline constexpr std::string_view stacking_template = "[{}][{}]overlay=0:0:format=auto,trim=end={}[{}]";
 inline constexpr std::string_view composite_label_template = "composite_{}";
 
 // Appends the canvas and one overlay per video output, in video-track order;

@@ -15,9 +15,8 @@ namespace tavelmoor {
 
 inline constexpr std::string_view video_clip_chain_template =
     "[{}:v]trim=start={}:end={},setpts=PTS-STARTPTS,fps=30,settb=AVTB,scale=iw*sar:ih,"
-    "scale={}:{}:force_original_aspect_ratio=decrease,pad={3}:{}:(ow-iw)/2:(oh-ih)/2:color=black@0.0,setsar=1,"
-    "eq=brightness={}:contrast={}:saturation={},"
-    "colortemperature=temperature={},format=yuva420p[{}]";
+    "scale={}:{}:force_original_aspect_ratio=decrease,eq=brightness={}:contrast={}:saturation={},"
+    "colortemperature=temperature={},format=yuva420p,pad={3}:{}:(ow-iw)/2:(oh-ih)/2:color=black@0.0,setsar=1[{9}]";
 inline constexpr std::string_view transparent_source_template =
     "color=color=black@0.0:size={}x{}:duration={}:rate=30,format=yuva420p[{}]";
 inline constexpr std::string_view video_join_template = "[{}][{}]concat=n=2:v=1:a=0[{}]";
