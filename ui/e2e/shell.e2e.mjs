@@ -51,7 +51,8 @@ export const tests = [
       assert.equal(timeline.y, preview.y + preview.height);
       assert.equal(timeline.y + timeline.height, 900);
 
-      assert.deepEqual(await styleOf(page, "html", ["background-color", "color", "font-size"]), {
+      assert.deepEqual(await styleOf(page, "html", ["background-color", "color", "font-size", "color-scheme"]), {
+        "color-scheme": "dark",
         "background-color": "rgb(26, 26, 30)",
         color: "rgb(232, 232, 236)",
         "font-size": "14px",
