@@ -82,9 +82,15 @@ void compare(const char* what, int rounds, const std::function<bool()>& command,
         through_command.push_back(seconds_of(command));
         tool_alone.push_back(seconds_of(direct));
     }
+    // The median, and the fastest run, which other load on the machine
+    // disturbs least.
     double c = median(through_command), d = median(tool_alone);
-    std::printf("%-8s command %8.2f ms   tool alone %8.2f ms   ratio %.3f (%+.1f %%)\n", what, c * 1e3, d * 1e3, c / d,
-                (c / d - 1) * 100);
+    double cf = *std::min_element(through_command.begin(), through_command.end());
+    double df = *std::min_element(tool_alone.begin(), tool_alone.end());
+    std::printf("%-7s median: command %8.2f ms, tool alone %8.2f ms, ratio %.3f (%+.1f %%)\n", what, c * 1e3, d * 1e3,
+                c / d, (c / d - 1) * 100);
+    std::printf("%-7s fastest: command %7.2f ms, tool alone %8.2f ms, ratio %.3f (%+.1f %%)\n", "", cf * 1e3, df * 1e3,
+                cf / df, (cf / df - 1) * 100);
 }
 
 std::string project_json(const std::string& media, double seconds) {
@@ -130,7 +136,7 @@ int main() {
 
     std::string probe_args = "{\"path\":" + json::quote(clip) + "}";
     compare(
-        "probe", 40, [&] { return run_command("probe_media_file", probe_args); },
+        "probe", 60, [&] { return run_command("probe_media_file", probe_args); },
         [&] {
             return run_direct(build_dir / "ffprobe",
                               {"-v", "quiet", "-print_format", "json", "-show_format", "-show_streams", clip});
