@@ -17,6 +17,7 @@
 //   await host.waitForCall((m) => m.cmd === "render_project")
 //       resolves with the first matching message, past or future
 //   await host.waitForMessages(2)   resolves when that many message boxes showed
+//   await host.waitForConsole((l) => l.type === "error")   the same for console lines
 //   host.fileBase   base URL of the loopback file server; the page's
 //       localFileUrl(path) = fileBase + encoded path serves any file below
 //       the run's temporary folder (ctx.tmp) or a folder given to
@@ -62,6 +63,10 @@ export class FakeHost {
 
   waitForCall(predicate, timeoutMs = 5000) {
     return this.waitFor(() => this.calls.find(predicate), timeoutMs, "a matching host call");
+  }
+
+  waitForConsole(predicate, timeoutMs = 5000) {
+    return this.waitFor(() => this.console.find(predicate), timeoutMs, "a matching console line");
   }
 
   waitForMessages(count, timeoutMs = 5000) {
@@ -125,6 +130,7 @@ export async function attachFakeHost(page, fileBase) {
   const host = new FakeHost(page, fileBase);
   page.on("console", (msg) => {
     host.console.push({ type: msg.type(), text: msg.text() });
+    host.wake();
   });
   await page.exposeFunction(BINDING, (message) => host.answer(message));
   await page.addInitScript(

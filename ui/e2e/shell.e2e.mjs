@@ -103,16 +103,15 @@ export const tests = [
       await page.getByRole("button", { name: "+ Importieren" }).click();
       const [text] = await host.waitForMessages(1);
       assert.equal(text, `Konnte Datei nicht lesen: ${broken}\nffprobe exited with code 1: ${broken}: Invalid data found when processing input`);
-      assert.deepEqual(
-        host.console.filter((l) => l.type === "error").map((l) => l.text.startsWith("probe failed")),
-        [true],
-      );
+      await host.waitForConsole((l) => l.type === "error" && l.text.startsWith("probe failed"));
+      assert.equal(host.console.filter((l) => l.type === "error").length, 1);
       const open = host.calls.find((c) => c.op === "open");
       assert.deepEqual(open, {
         op: "open",
         multiple: true,
         filters: [{ name: "Media", extensions: ["mp4", "mov", "mkv", "webm", "mp3", "wav", "aac", "m4a"] }],
       });
+      await page.locator(".media-item").waitFor();
       assert.deepEqual(await page.locator(".media-item-meta").allTextContents(), ["2.0s · 320x180"]);
       assert.deepEqual(await page.locator(".media-item button").allTextContents(), ["+ Video 1"]);
       await page.getByRole("button", { name: "+ Video 1" }).click();
