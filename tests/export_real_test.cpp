@@ -57,7 +57,8 @@ protected:
 };
 
 // One track at 960x540 of clips of other sizes, rates and pixel shapes,
-// with a gap and an overlap; sound from an mp3, a muted wav and a video file.
+// with a gap and an overlap; sound from an mp3, a muted wav, a video file and
+// an overlapping wav.
 TEST_F(Export, GapsOverlapsSizesAndSound) {
     const VideoProject p = project(
         960, 540,
@@ -65,7 +66,7 @@ TEST_F(Export, GapsOverlapsSizesAndSound) {
          media_asset("m", "tone_mono.mp3"), media_asset("w", "tone_stereo.wav")},
         {video_track(0, {clip("r", 0, 1, 0.5, 1.5), clip("b", 1.5, 2.5, 0, 1), clip("y", 2.3, 3.3, 0, 1)}),
          audio_track(0, {clip("m", 0.5, 1.5, 0, 1)}), audio_track(1, {clip("w", 0, 3.3, 0, 2)}, true),
-         audio_track(2, {clip("r", 2, 3, 0, 1)})});
+         audio_track(2, {clip("r", 2, 3, 0, 1), clip("w", 2.8, 3.3, 0, 0.5)})});
     export_and_check_container(p, 3.3);
     expect_colours(p, {
                           {0.5, 480, 270, red},
@@ -86,7 +87,9 @@ TEST_F(Export, GapsOverlapsSizesAndSound) {
     EXPECT_GT(loudness_at(output_, 0.8), 0.03);  // the mp3
     EXPECT_LT(loudness_at(output_, 1.7), 0.01);  // the muted wav is not heard
     EXPECT_GT(loudness_at(output_, 2.4), 0.03);  // the video file's sound
-    EXPECT_LT(loudness_at(output_, 3.1), 0.01);
+    // The overlapping wav plays after the video file's sound, from 3.0 on,
+    // and is cut at the project's end like the picture.
+    EXPECT_GT(loudness_at(output_, 3.05, 0.15), 0.03);
 }
 
 // Fades between clips of 25, 29.97 and 60 fps: into an adjacent clip, after a

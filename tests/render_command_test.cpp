@@ -164,6 +164,7 @@ TEST(FfmpegArguments, StandInTheirFixedOrder) {
     expected.insert(expected.end(), encoder.begin(), encoder.end());
     expected.insert(expected.end(), {"-progress", "pipe:1", "/out/x y.mp4"});
     EXPECT_EQ(ffmpeg_arguments(graph, encoder, "/out/x y.mp4"), expected);
+    EXPECT_EQ(ffmpeg_arguments(graph, encoder, "-report.mp4").back(), "./-report.mp4");
 }
 
 TEST(FfmpegArguments, AProjectWithoutTracksMapsTheCanvasAndSilence) {

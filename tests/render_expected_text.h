@@ -64,8 +64,9 @@ inline std::string silence(const std::string& duration, const std::string& label
     return "anullsrc=channel_layout=stereo:sample_rate=48000,atrim=0:" + duration + "[" + label + "]";
 }
 
-inline std::string audio_join(const std::string& a, const std::string& b, const std::string& label) {
-    return "[" + a + "][" + b + "]concat=n=2:v=0:a=1[" + label + "]";
+inline std::string audio_join(const std::string& a, const std::string& b, const std::string& total,
+                              const std::string& label) {
+    return "[" + a + "][" + b + "]concat=n=2:v=0:a=1,atrim=end=" + total + "[" + label + "]";
 }
 
 inline std::string join_filters(const std::vector<std::string>& filters) {

@@ -19,8 +19,10 @@ std::string silence(double duration, const std::string& label) {
     return fill_template(silence_source_template, {format_number(duration), label});
 }
 
-std::string join(const std::string& first, const std::string& second, const std::string& label) {
-    return fill_template(audio_join_template, {first, second, label});
+// Clips that overlap play one after the other, so a track's sound can run
+// past the project's end; every join is cut there.
+std::string join(const std::string& first, const std::string& second, double total, const std::string& label) {
+    return fill_template(audio_join_template, {first, second, format_number(total), label});
 }
 
 }  // namespace
@@ -47,18 +49,18 @@ std::string append_audio_track_chain(std::vector<std::string>& filters, const Tr
             filters.push_back(silence(std::max(gap_seconds, gap_threshold_seconds), gap));
             if (chain) {
                 std::string before_gap = labels.next("concat");
-                filters.push_back(join(*chain, gap, before_gap));
+                filters.push_back(join(*chain, gap, total, before_gap));
                 chain = std::move(before_gap);
             } else {
                 chain = std::move(gap);
             }
             std::string joined = labels.next("concat");
-            filters.push_back(join(*chain, clip_label, joined));
+            filters.push_back(join(*chain, clip_label, total, joined));
             chain = std::move(joined);
         } else if (chain) {
             // Overlapping clips play one after the other.
             std::string joined = labels.next("concat");
-            filters.push_back(join(*chain, clip_label, joined));
+            filters.push_back(join(*chain, clip_label, total, joined));
             chain = std::move(joined);
         } else {
             chain = std::move(clip_label);
@@ -70,7 +72,7 @@ std::string append_audio_track_chain(std::vector<std::string>& filters, const Tr
         std::string tail = labels.next("tailsilence");
         filters.push_back(silence(std::max(total - previous_end, gap_threshold_seconds), tail));
         std::string final_label = labels.next("final");
-        filters.push_back(join(*chain, tail, final_label));
+        filters.push_back(join(*chain, tail, total, final_label));
         return final_label;
     }
     return *chain;

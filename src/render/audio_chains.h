@@ -16,7 +16,7 @@ inline constexpr std::string_view audio_clip_chain_template =
     "[{}:a]atrim=start={}:end={},asetpts=PTS-STARTPTS,volume={}[{}]";
 inline constexpr std::string_view silence_source_template =
     "anullsrc=channel_layout=stereo:sample_rate=48000,atrim=0:{}[{}]";
-inline constexpr std::string_view audio_join_template = "[{}][{}]concat=n=2:v=0:a=1[{}]";
+inline constexpr std::string_view audio_join_template = "[{}][{}]concat=n=2:v=0:a=1,atrim=end={}[{}]";
 inline constexpr std::string_view bracket_label_template = "[{}]";
 inline constexpr std::string_view mix_template = "{}amix=inputs={}:duration=longest:normalize=0[{}]";
 inline constexpr std::string_view silence_master_label = "silence_master";

@@ -16,7 +16,9 @@ inline constexpr std::string_view base_canvas_label = "base_canvas";
 inline constexpr std::string_view stacking_template = "[{}][{}]overlay=0:0:format=auto,trim=end={}[{}]";
 inline constexpr std::string_view composite_label_template = "composite_{}";
 
-// Appends the canvas and one overlay per video output, in video-track order;
+// Appends the canvas and one overlay per video output, in video-track order.
+// The overlay goes on while its upper input does, and overlapping clips can
+// make a track run past the project's end, so each composite is cut there.
 // returns the label of the topmost composite (the canvas without tracks).
 std::string append_canvas_and_stacking(std::vector<std::string>& filters, Resolution frame, double total,
                                        const std::vector<std::string>& video_outputs);
