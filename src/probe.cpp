@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "file_argument.h"
 #include "float_text.h"
 #include "json_number.h"
 #include "platform/child_process.h"
@@ -90,7 +91,7 @@ ProbeResult read_probe_output(const json::Value& document, std::string_view path
 std::expected<ProbeResult, std::string> probe_media(std::string_view path) {
     auto command = platform::sidecar_command("ffprobe");
     if (!command) return std::unexpected("ffprobe sidecar not available: " + command.error());
-    command->args = {"-v", "quiet", "-print_format", "json", "-show_format", "-show_streams", std::string(path)};
+    command->args = {"-v", "quiet", "-print_format", "json", "-show_format", "-show_streams", as_file_argument(path)};
     auto child = platform::start_child(*command);
     if (!child) return std::unexpected("failed to run ffprobe: " + child.error());
     CollectedOutput output = collect(*child);

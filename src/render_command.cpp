@@ -1,5 +1,6 @@
 #include "render_command.h"
 
+#include "file_argument.h"
 #include "job_folder.h"
 #include "platform/child_process.h"
 #include "project/parse_project.h"
@@ -31,7 +32,7 @@ std::vector<std::string> ffmpeg_arguments(FilterGraph graph, std::vector<std::st
     for (std::string& arg : encoder) args.push_back(std::move(arg));
     args.emplace_back("-progress");
     args.emplace_back("pipe:1");
-    args.emplace_back(output_path);
+    args.push_back(as_file_argument(output_path));
     return args;
 }
 

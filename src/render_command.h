@@ -19,7 +19,8 @@ namespace tavelmoor {
 double total_duration_us(const VideoProject& project);
 
 // -y, the inputs, -filter_complex GRAPH, -map [video], -map [audio], the
-// encoder arguments, -progress pipe:1 and the output path, in this order.
+// encoder arguments, -progress pipe:1 and the output path, in this order
+// (a path that starts with "-" gets "./" in front, so it is never an option).
 std::vector<std::string> ffmpeg_arguments(FilterGraph graph, std::vector<std::string> encoder,
                                           std::string_view output_path);
 

@@ -171,7 +171,8 @@ TEST_F(ProbeCommand, AFileThatFfprobeCannotReadAnswersItsExitError) {
     struct Case {
         std::string path;
     };
-    const Case cases[] = {{path_of("notes.mp4")}, {path_of("missing.mp4")}, {""}};
+    // A path that looks like an option is still taken as a file.
+    const Case cases[] = {{path_of("notes.mp4")}, {path_of("missing.mp4")}, {""}, {"-version"}};
     for (const Case& c : cases) {
         auto [outcome, events] = invoke("probe_media_file", "{\"path\":" + json::quote(c.path) + "}");
         EXPECT_EQ(testing::error_of(outcome), "ffprobe exited with an error: ") << c.path;
