@@ -167,10 +167,12 @@ TEST(FfmpegArguments, StandInTheirFixedOrder) {
     EXPECT_EQ(ffmpeg_arguments(graph, encoder, "-report.mp4").back(), "./-report.mp4");
 }
 
+constexpr const char* project_without_tracks =
+    R"({"schemaVersion":"1.0","id":"p","name":"n","fps":30,"resolution":{"width":320,"height":240},)"
+    R"("mediaAssets":[],"tracks":[],"exportSettings":{"codec":"h264","qualityPreset":"low","fileName":"e.mp4"}})";
+
 TEST(FfmpegArguments, AProjectWithoutTracksMapsTheCanvasAndSilence) {
-    std::string project = R"({"schemaVersion":"1.0","id":"p","name":"n","fps":30,"resolution":{"width":320,"height":240},)"
-                          R"("mediaAssets":[],"tracks":[],"exportSettings":{"codec":"h264","qualityPreset":"low","fileName":"e.mp4"}})";
-    auto prepared = prepare_export(project, "/out.mp4", "args-test-job");
+    auto prepared = prepare_export(project_without_tracks, "/out.mp4", "args-test-job");
     ASSERT_TRUE(prepared) << prepared.error();
     const auto& args = prepared->ffmpeg_args;
     ASSERT_GE(args.size(), 10u);
@@ -184,6 +186,25 @@ TEST(FfmpegArguments, AProjectWithoutTracksMapsTheCanvasAndSilence) {
               (std::vector<std::string>{"-progress", "pipe:1", "/out.mp4"}));
     EXPECT_EQ(prepared->total_duration_us, 100'000);
     EXPECT_TRUE(std::filesystem::is_directory(testing::overlay_root() / "args-test-job"));
+}
+
+TEST(OverlayFolder, LiesInTheTemporaryFolderThatTheSystemReports) {
+    std::filesystem::path temp = testing::scratch_folder("tmpdir");
+    const char* before = std::getenv("TMPDIR");
+    std::string saved = before ? before : "";
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    auto folder = overlay_folder_for_job("job-in-tmpdir");
+    auto prepared = prepare_export(project_without_tracks, "/out.mp4", "job-in-tmpdir");
+    if (before) {
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(*folder, temp / "tavelmoor-videoeditor" / "job-in-tmpdir");
+    ASSERT_TRUE(prepared) << prepared.error();
+    EXPECT_TRUE(std::filesystem::is_directory(*folder));
+    std::filesystem::remove_all(temp);
 }
 
 // The run phase fed with the child's events from another thread, one at a
