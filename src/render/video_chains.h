@@ -13,6 +13,12 @@
 
 namespace tavelmoor {
 
+// Every clip leaves its chain alike, whatever its file: 30 frames a second
+// in the time base that concat gives its output (xfade refuses inputs whose
+// rate or time base differ), square pixels (concat refuses a different pixel
+// shape; a 720x576 4:3 picture is first widened to 768x576 so it keeps its
+// shape on screen), and the border padded after the alpha plane exists, so
+// that it is transparent and lower tracks show through it.
 inline constexpr std::string_view video_clip_chain_template =
     "[{}:v]trim=start={}:end={},setpts=PTS-STARTPTS,fps=30,settb=AVTB,scale=iw*sar:ih,"
     "scale={}:{}:force_original_aspect_ratio=decrease,eq=brightness={}:contrast={}:saturation={},"
