@@ -107,6 +107,15 @@ describe("createProject", () => {
     });
     expect(c.id).toMatch(UUID_V4);
     expect(c.colorCorrection).not.toBe(DEFAULT_COLOR_CORRECTION);
+    // The key order of the export's JSON text.
+    expect(Object.keys(c)).toEqual([
+      "id", "assetId", "trackStart", "trackEnd", "sourceIn", "sourceOut", "volume", "colorCorrection", "transitionIn", "textOverlays",
+    ]);
+    expect(Object.keys(c.colorCorrection)).toEqual([
+      "brightness", "contrast", "saturation", "exposure", "whiteBalanceKelvinShift", "lutFileName",
+    ]);
+    expect(Object.keys(next.tracks[0])).toEqual(["id", "type", "index", "name", "muted", "locked", "clips"]);
+    expect(Object.keys(next.exportSettings)).toEqual(["codec", "qualityPreset", "fileName"]);
   });
 });
 
