@@ -1,0 +1,23 @@
+#pragma once
+// The page ↔ native bridge; bridge.cpp describes the message format.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "host.h"
+
+namespace tavelmoor::gtk {
+
+struct BridgeHost {
+    GtkWindow* window;                // parent of the dialogs and message boxes
+    std::shared_ptr<AppHandle> app;   // handed to every command
+    bool (*dispatch)(Call call);      // the command handler; false declines
+};
+
+// Registers the script message handler "tavelmoor" (with reply) on the
+// manager. The host must outlive the manager.
+void install_bridge(WebKitUserContentManager* manager, const BridgeHost* host);
+
+}  // namespace tavelmoor::gtk

@@ -1,0 +1,35 @@
+#pragma once
+// The native open and save dialogs with named extension filters.
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavelmoor::gtk {
+
+struct FileFilter {
+    std::string name;                     // "Media"
+    std::vector<std::string> extensions;  // "mp4", "mov" (without the dot)
+};
+
+// The picked paths, or nullopt when the user cancelled.
+using OpenAnswer = std::move_only_function<void(std::optional<std::vector<std::string>>)>;
+// The chosen path, or nullopt when the user cancelled.
+using SaveAnswer = std::move_only_function<void(std::optional<std::string>)>;
+
+// Both dialogs return at once and answer later on the main thread.
+void show_open_dialog(GtkWindow* parent, bool multiple, const std::vector<FileFilter>& filters,
+                      OpenAnswer answer);
+// `proposed` is a file name or a path; a path also picks the start folder.
+// Replacing an existing file asks the user first.
+void show_save_dialog(GtkWindow* parent, const std::string& proposed, const std::vector<FileFilter>& filters,
+                      SaveAnswer answer);
+
+// The glob that matches a file extension in any letter case:
+// "mp4" gives "*.[mM][pP]4".
+std::string extension_pattern(const std::string& extension);
+
+}  // namespace tavelmoor::gtk

@@ -1,0 +1,100 @@
+// The window host's parts that need no display: the embedded page and icons,
+// the file-filter patterns and the event script.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/gtk/embedded_file.h"
+#include "platform/gtk/event_channel.h"
+#include "platform/gtk/file_dialogs.h"
+
+namespace tavelmoor::gtk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(EmbeddedPage, HoldsEveryFileOfThePageUnchanged) {
+    const fs::path root = TAVELMOOR_PAGE_DIR;
+    std::size_t count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        ++count;
+        const std::string path = "/" + fs::relative(entry.path(), root).generic_string();
+        const EmbeddedFile* file = find_embedded(page_assets(), path);
+        ASSERT_NE(file, nullptr) << path;
+        EXPECT_LT(file->compressed.size(), file->size + 64) << path;
+        auto bytes = decompress(*file);
+        ASSERT_TRUE(bytes.has_value()) << bytes.error();
+        EXPECT_EQ(*bytes, read_file(entry.path())) << path;
+    }
+    EXPECT_EQ(page_assets().size(), count);
+    EXPECT_NE(find_embedded(page_assets(), "/index.html"), nullptr);
+}
+
+TEST(EmbeddedPage, UnknownPathsAreNotFound) {
+    for (const char* path : {"", "/", "index.html", "/index.htm", "/index.html/", "/assets", "/../index.html"}) {
+        EXPECT_EQ(find_embedded(page_assets(), path), nullptr) << path;
+    }
+}
+
+TEST(EmbeddedPage, DamagedDataIsReportedNotServed) {
+    const EmbeddedFile& real = *find_embedded(page_assets(), "/index.html");
+    const EmbeddedFile cut{real.path, real.compressed.first(real.compressed.size() / 2), real.size};
+    auto bytes = decompress(cut);
+    ASSERT_FALSE(bytes.has_value());
+    EXPECT_EQ(bytes.error(), "embedded file /index.html is damaged");
+}
+
+TEST(EmbeddedIcons, AreTheThreePngSizes) {
+    ASSERT_EQ(icon_files().size(), 3u);
+    for (const char* path : {"/32x32.png", "/128x128.png", "/128x128@2x.png"}) {
+        const EmbeddedFile* file = find_embedded(icon_files(), path);
+        ASSERT_NE(file, nullptr) << path;
+        auto bytes = decompress(*file);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(bytes->substr(1, 3), "PNG") << path;
+    }
+}
+
+TEST(MimeTypes, ModuleScriptsAndStyleSheetsGetTheirTypes) {
+    struct Case {
+        const char* path;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"/index.html", "text/html"},           {"/assets/index-DNf_kPy7.js", "text/javascript"},
+        {"/assets/index-x1.css", "text/css"},   {"/favicon.svg", "image/svg+xml"},
+        {"/icon.png", "image/png"},             {"/data.bin", "application/octet-stream"},
+        {"/noextension", "application/octet-stream"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mime_type_of(c.path), c.type) << c.path;
+}
+
+TEST(FileFilters, PatternsMatchAnyLetterCase) {
+    struct Case {
+        const char* extension;
+        const char* pattern;
+    };
+    const Case cases[] = {
+        {"mp4", "*.[mM][pP]4"}, {"M4A", "*.[mM]4[aA]"}, {"webm", "*.[wW][eE][bB][mM]"}, {"7z", "*.7[zZ]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(extension_pattern(c.extension), c.pattern) << c.extension;
+}
+
+TEST(EventChannel, ScriptCallsThePageRegistryWithQuotedName) {
+    EXPECT_EQ(event_script("render-progress", R"({"jobId":"a","percent":5,"done":false,"error":null})"),
+              R"(window.__TAVELMOOR__&&window.__TAVELMOOR__.emit("render-progress",{"jobId":"a","percent":5,"done":false,"error":null}))");
+    EXPECT_EQ(event_script("a\"b", "null"), R"(window.__TAVELMOOR__&&window.__TAVELMOOR__.emit("a\"b",null))");
+}
+
+}  // namespace
+}  // namespace tavelmoor::gtk
