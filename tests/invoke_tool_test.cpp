@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,80 @@ TEST_F(InvokeTool, MissingSidecarsGiveTheCommandsTexts) {
                                        json::quote("failed to start ffmpeg: " + (alone / "ffmpeg").string() +
                                                    ": No such file or directory") +
                                        "}"});
+    std::filesystem::remove_all(testing::overlay_root() / job);
+}
+
+// Stand-ins for the tools beside a copy of tavelmoor-invoke: shell scripts
+// that show exactly what the commands pass and do with what they get back.
+class FakeTools : public InvokeTool {
+protected:
+    std::filesystem::path tool_with(const char* name, const std::string& script) {
+        std::filesystem::path alone = folder_ / ("fake-" + std::to_string(count_++));
+        std::filesystem::create_directories(alone);
+        std::filesystem::copy_file(built_tool, alone / "tavelmoor-invoke");
+        std::ofstream(alone / name) << "#!/bin/sh\n" << script << "\n";
+        std::filesystem::permissions(alone / name, std::filesystem::perms::owner_all);
+        return alone / "tavelmoor-invoke";
+    }
+    static std::string error_line(const std::string& text) { return "{\"error\":" + json::quote(text) + "}"; }
+    int count_ = 0;
+};
+
+TEST_F(FakeTools, TheProbeCommandLineAndWhatComesBack) {
+    struct Case {
+        std::string script;
+        std::string path;
+        std::string last_line;
+    };
+    const Case cases[] = {
+        {R"(printf '%s\n' "$@" >&2; exit 1)", "/media/a b.mp4",
+         // Each line keeps its own line end and gets one more.
+         error_line("ffprobe exited with an error: -v\n\nquiet\n\n-print_format\n\njson\n\n-show_format\n\n"
+                    "-show_streams\n\n/media/a b.mp4\n\n")},
+        {R"(printf 'bad \377 thing' >&2; kill -9 $$)", "x.mp4",
+         error_line("ffprobe exited with an error: bad \xEF\xBF\xBD thing\n")},
+        {"exit 0", "x.mp4", error_line("failed to parse ffprobe output: " + json::parse("").error())},
+        {"echo '{\"format\":'; exit 0", "x.mp4",
+         error_line("failed to parse ffprobe output: " + json::parse("{\"format\":\n\n").error())},
+        {"echo '[1,2]'", "C:\\Media\\clip.mp4",
+         R"({"ok":{"fileName":"clip.mp4","durationSeconds":0,"width":null,"height":null,"hasVideo":false,"hasAudio":false}})"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = run_tool(tool_with("ffprobe", c.script), "probe_media_file", "{\"path\":" + json::quote(c.path) + "}");
+        ASSERT_FALSE(run.lines.empty()) << c.script;
+        EXPECT_EQ(run.lines.back(), c.last_line) << c.script;
+        EXPECT_EQ(run.lines.size(), 1u);
+    }
+}
+
+TEST_F(FakeTools, TheExportCommandLineAndWhatComesBack) {
+    std::string job = "fake-tools-" + std::to_string(::getpid());
+    std::string args = testing::render_args(testing::one_clip_project(clip_, 2), "/out/e.mp4", job);
+
+    // The whole argument list, as FFmpeg receives it.
+    ToolRun listed = run_tool(tool_with("ffmpeg", R"(printf '%s\n' "$@" >&2; exit 3)"), "render_project", args);
+    EXPECT_EQ(listed.status, 1);
+    ASSERT_EQ(listed.lines.size(), 2u);
+    json::Value answer = testing::parse_or_fail(listed.lines[1]);
+    const std::string* failure = answer.find("error")->as_string();
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->starts_with("ffmpeg exited with code 3: -y\n-i\n" + clip_ + "\n-filter_complex\n")) << *failure;
+    EXPECT_TRUE(failure->ends_with("\n-progress\npipe:1\n/out/e.mp4\n")) << *failure;
+    EXPECT_EQ(listed.lines[0], R"({"event":"render-progress","payload":{"jobId":")" + job +
+                                   R"(","percent":0,"done":true,"error":)" + json::quote(*failure) + "}}");
+
+    // Progress from out_time_ms against the 2 s total, then success.
+    ToolRun progressed = run_tool(
+        tool_with("ffmpeg", "printf 'frame=1\\nout_time_ms=500000\\nout_time_ms=N/A\\r\\nout_time_ms=1500000\\r\\n'; "
+                            "echo noise >&2"),
+        "render_project", args);
+    EXPECT_EQ(progressed.status, 0);
+    auto event = [&](const char* percent, bool done) {
+        return R"({"event":"render-progress","payload":{"jobId":")" + job + R"(","percent":)" + percent +
+               ",\"done\":" + (done ? "true" : "false") + ",\"error\":null}}";
+    };
+    EXPECT_EQ(progressed.lines,
+              (std::vector<std::string>{event("25", false), event("75", false), event("100", true), R"({"ok":"/out/e.mp4"})"}));
     std::filesystem::remove_all(testing::overlay_root() / job);
 }
 
