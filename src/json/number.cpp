@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -8,11 +9,18 @@
 namespace tavelmoor::json {
 namespace {
 
-bool skip_digits_after(Reader& r) {
-    const std::size_t n = r.text.size();
-    if (r.pos >= n) return fail_at_end(r, "EOF while parsing a value");
+// Significands up to 19 digits fit 64 bits; from 2^53 on a double cannot
+// hold them exactly.
+constexpr int max_short_digits = 19;
+constexpr std::uint64_t max_exact_significand = std::uint64_t{1} << 53;
+// Powers of ten that a double holds exactly.
+constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Digits after a point or an exponent letter; at least one must follow.
+bool require_digit(Reader& r) {
+    if (r.pos >= r.text.size()) return fail_at_end(r, "EOF while parsing a value");
     if (!is_digit(r.text[r.pos])) return fail_here(r, "invalid number");
-    while (r.pos < n && is_digit(r.text[r.pos])) ++r.pos;
     return true;
 }
 
@@ -50,37 +58,62 @@ bool magnitude_overflows(std::string_view number) {
 
 bool scan_number(Reader& r, NumberSpan& out) {
     const char* const s = r.text.data();
-    const std::size_t n = r.text.size();
+    const char* const end = s + r.text.size();
+    const char* p = s + r.pos;
+    // The digits accumulate into the significand; it is exact while there
+    // are at most 19 of them, counting those of the integer and fraction.
+    std::uint64_t significand = 0;
+    const auto take_digits = [&] {
+        for (; p < end && is_digit(*p); ++p) significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
+    };
+    const auto digit_required = [&] {
+        r.pos = static_cast<std::size_t>(p - s);
+        return require_digit(r);
+    };
     out.begin = r.pos;
-    out.negative = s[r.pos] == '-';
+    out.negative = *p == '-';
     if (out.negative) {
-        ++r.pos;
-        if (r.pos >= n) return fail_at_end(r, "EOF while parsing a value");
+        ++p;
+        if (p == end) return fail_at_end(r, "EOF while parsing a value");
     }
-    out.digits = r.pos;
-    const char first = s[r.pos];
-    if (first == '0') {
-        ++r.pos;
-        if (r.pos < n && is_digit(s[r.pos])) return fail_here(r, "invalid number");
-    } else if (first >= '1' && first <= '9') {
-        ++r.pos;
-        while (r.pos < n && is_digit(s[r.pos])) ++r.pos;
+    out.digits = static_cast<std::size_t>(p - s);
+    if (*p == '0') {
+        ++p;
+        if (p < end && is_digit(*p)) {
+            r.pos = static_cast<std::size_t>(p - s);
+            return fail_here(r, "invalid number");
+        }
+    } else if (is_digit(*p)) {
+        take_digits();
     } else {
+        r.pos = static_cast<std::size_t>(p - s);
         return fail_here(r, "invalid number");
     }
-    out.integer_end = r.pos;
+    out.integer_end = static_cast<std::size_t>(p - s);
+    std::int64_t fraction_digits = 0;
+    std::int64_t exponent = 0;
     out.integer_form = true;
-    if (r.pos < n && s[r.pos] == '.') {
+    if (p < end && *p == '.') {
         out.integer_form = false;
-        ++r.pos;
-        if (!skip_digits_after(r)) return false;
+        ++p;
+        if (!digit_required()) return false;
+        const char* const fraction = p;
+        take_digits();
+        fraction_digits = p - fraction;
     }
-    if (r.pos < n && (s[r.pos] == 'e' || s[r.pos] == 'E')) {
+    if (p < end && (*p == 'e' || *p == 'E')) {
         out.integer_form = false;
-        ++r.pos;
-        if (r.pos < n && (s[r.pos] == '+' || s[r.pos] == '-')) ++r.pos;
-        if (!skip_digits_after(r)) return false;
+        ++p;
+        const bool negative = p < end && *p == '-';
+        if (p < end && (*p == '+' || *p == '-')) ++p;
+        if (!digit_required()) return false;
+        for (; p < end && is_digit(*p); ++p) exponent = std::min<std::int64_t>(exponent * 10 + (*p - '0'), 1'000'000'000);
+        if (negative) exponent = -exponent;
     }
+    r.pos = static_cast<std::size_t>(p - s);
+    out.significand = significand;
+    out.exponent = exponent - fraction_digits;
+    out.short_form = static_cast<std::int64_t>(out.integer_end - out.digits) + fraction_digits <= max_short_digits;
     return true;
 }
 
@@ -89,11 +122,15 @@ bool read_number(Reader& r, Number& out) {
     if (!scan_number(r, span)) return false;
     const char* const s = r.text.data();
     if (span.integer_form && span.integer_end - span.digits <= 20) {
-        std::uint64_t magnitude = 0;
-        bool fits = true;
-        for (std::size_t i = span.digits; i < span.integer_end; ++i) {
-            fits = fits && !__builtin_mul_overflow(magnitude, 10, &magnitude) &&
-                   !__builtin_add_overflow(magnitude, static_cast<std::uint64_t>(s[i] - '0'), &magnitude);
+        std::uint64_t magnitude = span.significand;
+        bool fits = span.short_form;
+        if (!fits) {  // 20 digits may still fit 64 bits
+            magnitude = 0;
+            fits = true;
+            for (std::size_t i = span.digits; i < span.integer_end; ++i) {
+                fits = fits && !__builtin_mul_overflow(magnitude, 10, &magnitude) &&
+                       !__builtin_add_overflow(magnitude, static_cast<std::uint64_t>(s[i] - '0'), &magnitude);
+            }
         }
         constexpr std::uint64_t most_negative = std::uint64_t{1} << 63;
         if (fits && !span.negative) {
@@ -106,14 +143,104 @@ bool read_number(Reader& r, Number& out) {
         }
     }
     double value = 0;
-    const auto [end, error] = std::from_chars(s + span.begin, s + r.pos, value);
-    if (error == std::errc::result_out_of_range) {
-        if (magnitude_overflows(r.text.substr(span.begin, r.pos - span.begin))) {
-            return fail_behind(r, "number out of range");
+    if (span.short_form && span.significand <= max_exact_significand && span.exponent >= -22 && span.exponent <= 22) {
+        // Both factors are exact doubles, so one operation rounds correctly.
+        value = static_cast<double>(span.significand);
+        value = span.exponent < 0 ? value / exact_powers_of_ten[-span.exponent] : value * exact_powers_of_ten[span.exponent];
+        if (span.negative) value = -value;
+    } else {
+        const auto result = std::from_chars(s + span.begin, s + r.pos, value);
+        if (result.ec == std::errc::result_out_of_range) {
+            if (magnitude_overflows(r.text.substr(span.begin, r.pos - span.begin))) {
+                return fail_behind(r, "number out of range");
+            }
+            value = span.negative ? -0.0 : 0.0;
         }
-        value = span.negative ? -0.0 : 0.0;
     }
     out = Number{Number::Kind::floating, 0, 0, value};
+    return true;
+}
+
+namespace {
+
+std::uint64_t load8(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Takes the digits at `p` into `significand`; eight at a time while eight
+// bytes remain, counting from the first.
+inline const char* take_digits(const char* p, const char* end, std::uint64_t& significand) {
+    while (end - p >= 8) {
+        const std::uint64_t word = load8(p);
+        // A byte is a digit when its high half is 3 and adding 6 keeps it 3.
+        // A carry of the addition only runs into bytes after a non-digit.
+        constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0u;
+        constexpr std::uint64_t threes = 0x3030303030303030u;
+        const std::uint64_t not_digits = ((word & high) ^ threes) | (((word + 0x0606060606060606u) & high) ^ threes);
+        const int count = not_digits == 0 ? 8 : __builtin_ctzll(not_digits) / 8;
+        if (count == 0) return p;
+        // The `count` digits as values, moved to the high end so that the
+        // eight-digit conversion sees leading zeros in front of them.
+        std::uint64_t values = word - threes;
+        if (count < 8) values = (values & ((std::uint64_t{1} << (8 * count)) - 1)) << (8 * (8 - count));
+        values = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FFu;
+        values = (((values & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+                  (((values >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >> 32;
+        static constexpr std::uint64_t scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+        significand = significand * scale[count] + values;
+        p += count;
+        if (count < 8) return p;
+    }
+    for (; p < end && is_digit(*p); ++p) significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
+    return p;
+}
+
+}  // namespace
+
+bool read_double(Reader& r, double& out) {
+    const char* const s = r.text.data();
+    const char* const end = s + r.text.size();
+    const char* p = s + r.pos;
+    const bool negative = *p == '-';
+    p += negative;
+    const char* const digits = p;
+    std::uint64_t significand = 0;
+    if (p < end && *p == '0') {
+        ++p;
+    } else {
+        p = take_digits(p, end, significand);
+    }
+    const std::ptrdiff_t integer_digits = p - digits;
+    std::ptrdiff_t fraction_digits = 0;
+    const bool point = integer_digits > 0 && p < end && *p == '.';
+    if (point) {
+        const char* const fraction = ++p;
+        p = take_digits(p, end, significand);
+        fraction_digits = p - fraction;
+    }
+    // Anything else (an exponent, a malformed number, many digits) takes the
+    // general path, which also names the faults. The significand may have
+    // wrapped only with more than 19 digits, which the general path takes.
+    const bool plain = integer_digits > 0 && (!point || fraction_digits > 0) &&
+                       (p == end || (*p != 'e' && *p != 'E' && !is_digit(*p))) &&
+                       integer_digits + fraction_digits <= max_short_digits && significand <= max_exact_significand &&
+                       fraction_digits <= 22;
+    if (!plain) {
+        Number number;
+        if (!read_number(r, number)) return false;
+        switch (number.kind) {
+        case Number::Kind::unsigned_integer: out = static_cast<double>(number.u); break;
+        case Number::Kind::negative_integer: out = static_cast<double>(number.i); break;
+        case Number::Kind::floating: out = number.f; break;
+        }
+        return true;
+    }
+    // Both factors are exact doubles, so one division rounds correctly.
+    const double value = static_cast<double>(significand) / exact_powers_of_ten[fraction_digits];
+    out = negative ? -value : value;
+    r.pos = static_cast<std::size_t>(p - s);
     return true;
 }
 

@@ -27,25 +27,19 @@ bool fail(Reader& r, std::string message, std::size_t end) {
     return false;
 }
 
-Step step_to_member(Reader& r, bool first, const Brackets& brackets) {
-    int c = peek_after_whitespace(r);
-    if (c == -1) return fail_at_end(r, brackets.eof_message), Step::fault;
-    if (c == brackets.close) return Step::close;
-    if (first) return Step::member;
-    if (c != ',') return fail_here(r, brackets.comma_message), Step::fault;
-    ++r.pos;
-    c = peek_after_whitespace(r);
-    if (c == -1) return fail_at_end(r, "EOF while parsing a value"), Step::fault;
-    if (c == brackets.close) return fail_here(r, "trailing comma"), Step::fault;
-    return Step::member;
+bool fail_between_members(Reader& r, const Brackets& brackets) {
+    if (r.pos >= r.text.size()) return fail_at_end(r, brackets.eof_message);
+    return fail_here(r, brackets.comma_message);
 }
 
-bool read_colon(Reader& r) {
-    const int c = peek_after_whitespace(r);
-    if (c == -1) return fail_at_end(r, "EOF while parsing an object");
-    if (c != ':') return fail_here(r, "expected `:`");
-    ++r.pos;
-    return true;
+bool fail_after_comma(Reader& r) {
+    if (r.pos >= r.text.size()) return fail_at_end(r, "EOF while parsing a value");
+    return fail_here(r, "trailing comma");
+}
+
+bool fail_colon(Reader& r) {
+    if (r.pos >= r.text.size()) return fail_at_end(r, "EOF while parsing an object");
+    return fail_here(r, "expected `:`");
 }
 
 bool read_literal(Reader& r, std::string_view word) {

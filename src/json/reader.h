@@ -88,13 +88,35 @@ inline constexpr Brackets object_brackets{'}', "EOF while parsing an object", "e
 
 enum class Step { member, close, fault };
 
+// The faults of step_to_member: no comma where one must stand, and no
+// member after a comma.
+bool fail_between_members(Reader& r, const Brackets& brackets);
+bool fail_after_comma(Reader& r);
+
 // Moves to the next element or entry: past whitespace and, before every
 // one but the first, past its comma. `close` leaves the closing bracket
 // under the cursor; `member` leaves the cursor on the member's first byte.
-Step step_to_member(Reader& r, bool first, const Brackets& brackets);
+inline Step step_to_member(Reader& r, bool first, const Brackets& brackets) {
+    int c = peek_after_whitespace(r);
+    if (c == brackets.close) return Step::close;
+    if (first && c != -1) return Step::member;
+    if (c != ',') return fail_between_members(r, brackets), Step::fault;
+    ++r.pos;
+    c = peek_after_whitespace(r);
+    if (c != -1 && c != brackets.close) return Step::member;
+    return fail_after_comma(r), Step::fault;
+}
+
+bool fail_colon(Reader& r);
 
 // Whitespace and the ":" after an object key.
-bool read_colon(Reader& r);
+inline bool read_colon(Reader& r) {
+    if (peek_after_whitespace(r) == ':') {
+        ++r.pos;
+        return true;
+    }
+    return fail_colon(r);
+}
 
 // The cursor stands on the opening quote. `out` views the text itself when
 // the string holds no escape, else the scratch buffer (valid until the next
@@ -107,15 +129,24 @@ bool skip_string(Reader& r);
 
 // The shape of a number as written, checked against the JSON grammar.
 struct NumberSpan {
-    std::size_t begin = 0;  // the "-" or first digit
-    std::size_t digits = 0; // the first digit of the integer part
+    std::size_t begin = 0;   // the "-" or first digit
+    std::size_t digits = 0;  // the first digit of the integer part
     std::size_t integer_end = 0;
     bool negative = false;
     bool integer_form = true;  // neither fraction nor exponent
+    // The value as significand * 10^exponent, exact while `short_form`
+    // holds: at most 19 significant digits and a small exponent.
+    std::uint64_t significand = 0;
+    std::int64_t exponent = 0;
+    bool short_form = true;
 };
 
 // The cursor stands on a "-" or a digit; it ends after the number.
 bool scan_number(Reader& r, NumberSpan& out);
+
+// Reads a number as the nearest double; plain decimals such as 12.5 take a
+// short path.
+bool read_double(Reader& r, double& out);
 
 // Scans a number and converts it: a plain integer within the 64-bit range
 // keeps its kind, -0 and everything else become a double.

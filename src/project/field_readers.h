@@ -13,10 +13,32 @@
 
 namespace tavelmoor {
 
-bool read_text(json::Reader& r, std::string& out);
-bool read_float(json::Reader& r, double& out);
+// The type error for a value of the wrong kind ("invalid type: {}, expected
+// {expected}"), or "EOF while parsing a value" where none is left.
+bool fail_field(json::Reader& r, const char* expected);
+
+inline bool read_text(json::Reader& r, std::string& out) {
+    std::string_view text;
+    if (json::peek_after_whitespace(r) != '"') return fail_field(r, "a string");
+    if (!json::read_string(r, text)) return false;
+    out = std::string(text);  // one allocation of the exact size
+    return true;
+}
+
+inline bool read_float(json::Reader& r, double& out) {
+    const int c = json::peek_after_whitespace(r);
+    if (c == '-' || json::is_digit(static_cast<char>(c))) return json::read_double(r, out);
+    return fail_field(r, "f64");
+}
+
 bool read_u32(json::Reader& r, std::uint32_t& out);
-bool read_bool(json::Reader& r, bool& out);
+
+inline bool read_bool(json::Reader& r, bool& out) {
+    const int c = json::peek_after_whitespace(r);
+    if (c != 't' && c != 'f') return fail_field(r, "a boolean");
+    out = c == 't';
+    return json::read_literal(r, out ? "true" : "false");
+}
 
 // A JSON array of elements, each read with `ReadElement`; it takes one level
 // of the nesting budget while it is read.

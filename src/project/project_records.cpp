@@ -40,9 +40,9 @@ constexpr RecordShape<VideoProject, 8> video_project_shape{"VideoProject", {
 
 }  // namespace
 
-bool parse_video_project(json::Reader& r, VideoProject& out) { return read_record(r, video_project_shape, out); }
-bool parse_resolution(json::Reader& r, Resolution& out) { return read_record(r, resolution_shape, out); }
-bool parse_media_asset(json::Reader& r, MediaAsset& out) { return read_record(r, media_asset_shape, out); }
-bool parse_export_settings(json::Reader& r, ExportSettings& out) { return read_record(r, export_settings_shape, out); }
+bool parse_video_project(json::Reader& r, VideoProject& out) { return read_record<video_project_shape>(r, out); }
+bool parse_resolution(json::Reader& r, Resolution& out) { return read_record<resolution_shape>(r, out); }
+bool parse_media_asset(json::Reader& r, MediaAsset& out) { return read_record<media_asset_shape>(r, out); }
+bool parse_export_settings(json::Reader& r, ExportSettings& out) { return read_record<export_settings_shape>(r, out); }
 
 }  // namespace tavelmoor

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "json/reader.h"
 
@@ -58,67 +59,131 @@ constexpr Field<typename member_of<decltype(Member)>::record> field(std::string_
 
 namespace detail {
 
-// The declared field named by `key`, or -1. Keys are compared by length
-// first, then by bytes; the field after the last one given is tried first,
-// since writers usually keep declaration order.
+inline std::uint64_t load8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline bool bytes_equal(const char* a, const char* b, std::size_t n) {
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        if (load8(a + i) != load8(b + i)) return false;
+    }
+    return load8(a + n - 8) == load8(b + n - 8);
+}
+
+// The declared field named by `key`, or -1: compared by length first, then
+// by bytes.
 template <class R, std::size_t N>
-int match_key(const std::array<Field<R>, N>& fields, std::string_view key, std::size_t hint) {
-    const auto same = [&](std::size_t i) {
-        return fields[i].key.size() == key.size() && std::memcmp(fields[i].key.data(), key.data(), key.size()) == 0;
-    };
-    if (hint < N && same(hint)) return static_cast<int>(hint);
+int match_key(const std::array<Field<R>, N>& fields, std::string_view key) {
     for (std::size_t i = 0; i < N; ++i) {
-        if (same(i)) return static_cast<int>(i);
+        if (fields[i].key.size() == key.size() && bytes_equal(fields[i].key.data(), key.data(), key.size())) {
+            return static_cast<int>(i);
+        }
     }
     return -1;
 }
 
-template <class R, std::size_t N>
-bool read_object_form(json::Reader& r, const RecordShape<R, N>& shape, R& out) {
+// Consumes the string under the cursor when it is exactly `key` written
+// without escapes. Declared keys hold no quote, backslash or control byte,
+// so equal bytes and a quote after them are the whole string.
+inline bool take_key(json::Reader& r, std::string_view key) {
+    const std::size_t begin = r.pos + 1;
+    const std::size_t end = begin + key.size();
+    if (end >= r.text.size() || r.text[end] != '"' || !bytes_equal(r.text.data() + begin, key.data(), key.size())) {
+        return false;
+    }
+    r.pos = end + 1;
+    return true;
+}
+
+// Reads field `index` of the shape. The shape is a constant, so every
+// branch calls its field reader directly.
+template <const auto& Shape, class R, std::size_t... I>
+bool read_field(json::Reader& r, R& out, std::size_t index, std::index_sequence<I...>) {
+    bool read = false;
+    ((index == I && (read = Shape.fields[I].read(r, out), true)) || ...);
+    return read;
+}
+
+template <const auto& Shape, class R>
+bool read_field(json::Reader& r, R& out, std::size_t index) {
+    return read_field<Shape>(r, out, index, std::make_index_sequence<Shape.fields.size()>{});
+}
+
+template <const auto& Shape>
+constexpr std::uint32_t required_fields() {
+    std::uint32_t mask = 0;
+    for (std::size_t i = 0; i < Shape.fields.size(); ++i) mask |= Shape.fields[i].required ? std::uint32_t{1} << i : 0;
+    return mask;
+}
+
+template <const auto& Shape, class R>
+bool read_object_form(json::Reader& r, R& out) {
+    constexpr std::size_t N = Shape.fields.size();
     ++r.pos;
     std::uint32_t given = 0;
-    std::size_t hint = 0;
+    // Writers usually keep declaration order, so the field after the last
+    // one given is tried first.
+    std::size_t next = 0;
     for (bool first = true;; first = false) {
         const json::Step step = json::step_to_member(r, first, json::object_brackets);
         if (step == json::Step::fault) return false;
         if (step == json::Step::close) break;
         if (r.text[r.pos] != '"') return json::fail_here(r, "key must be a string");
-        std::string_view key;
-        if (!json::read_string(r, key)) return false;
-        const int index = match_key(shape.fields, key, hint);
+        int index = -1;
+        if (next < N && take_key(r, Shape.fields[next].key)) {
+            index = static_cast<int>(next);
+        } else {
+            std::string_view key;
+            if (!json::read_string(r, key)) return false;
+            index = match_key(Shape.fields, key);
+        }
         // A repeated key is placed at the last byte before its colon.
         json::peek_after_whitespace(r);
         const std::uint32_t bit = index < 0 ? 0 : std::uint32_t{1} << index;
-        if ((given & bit) != 0) return json::fail_behind(r, "duplicate field `" + std::string(key) + "`");
+        if ((given & bit) != 0) {
+            return json::fail_behind(r, "duplicate field `" + std::string(Shape.fields[index].key) + "`");
+        }
         if (!json::read_colon(r)) return false;
         if (index < 0) {
             if (!json::skip_value(r)) return false;
             continue;
         }
         given |= bit;
-        hint = static_cast<std::size_t>(index) + 1;
-        if (!shape.fields[index].read(r, out)) return false;
+        next = static_cast<std::size_t>(index) + 1;
+        if (!read_field<Shape>(r, out, static_cast<std::size_t>(index))) return false;
     }
-    for (std::size_t i = 0; i < N; ++i) {
-        if (shape.fields[i].required && (given & std::uint32_t{1} << i) == 0) {
-            return json::fail_here(r, "missing field `" + std::string(shape.fields[i].key) + "`");
+    constexpr std::uint32_t required = required_fields<Shape>();
+    if ((given & required) != required) {
+        for (std::size_t i = 0; i < N; ++i) {
+            if ((required & ~given & std::uint32_t{1} << i) != 0) {
+                return json::fail_here(r, "missing field `" + std::string(Shape.fields[i].key) + "`");
+            }
         }
     }
     ++r.pos;
     return true;
 }
 
-template <class R, std::size_t N>
-bool read_array_form(json::Reader& r, const RecordShape<R, N>& shape, R& out) {
+template <const auto& Shape, class R>
+bool read_array_form(json::Reader& r, R& out) {
+    constexpr std::size_t N = Shape.fields.size();
     ++r.pos;
     for (std::size_t i = 0; i < N; ++i) {
         const json::Step step = json::step_to_member(r, i == 0, json::list_brackets);
         if (step == json::Step::fault) return false;
         if (step == json::Step::close) {
             return json::fail_here(r, "invalid length " + std::to_string(i) + ", expected struct " +
-                                          std::string(shape.name) + " with " + std::to_string(N) + " elements");
+                                          std::string(Shape.name) + " with " + std::to_string(N) + " elements");
         }
-        if (!shape.fields[i].read(r, out)) return false;
+        if (!read_field<Shape>(r, out, i)) return false;
     }
     // Surplus elements are not read.
     int c = json::peek_after_whitespace(r);
@@ -137,13 +202,14 @@ bool read_array_form(json::Reader& r, const RecordShape<R, N>& shape, R& out) {
 
 }  // namespace detail
 
-template <class R, std::size_t N>
-bool read_record(json::Reader& r, const RecordShape<R, N>& shape, R& out) {
+// Reads one record of the given shape, a constant RecordShape.
+template <const auto& Shape, class R>
+bool read_record(json::Reader& r, R& out) {
     const int c = json::peek_after_whitespace(r);
     if (c == -1) return json::fail_at_end(r, "EOF while parsing a value");
-    if (c != '{' && c != '[') return json::fail_invalid_type(r, "struct " + std::string(shape.name));
+    if (c != '{' && c != '[') return json::fail_invalid_type(r, "struct " + std::string(Shape.name));
     if (!json::enter_nesting(r)) return false;
-    const bool read = c == '{' ? detail::read_object_form(r, shape, out) : detail::read_array_form(r, shape, out);
+    const bool read = c == '{' ? detail::read_object_form<Shape>(r, out) : detail::read_array_form<Shape>(r, out);
     json::leave_nesting(r);
     return read;
 }

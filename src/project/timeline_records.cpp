@@ -60,19 +60,19 @@ constexpr RecordShape<Track, 7> track_shape{"Track", {
 
 }  // namespace
 
-bool parse_track(json::Reader& r, Track& out) { return read_record(r, track_shape, out); }
+bool parse_track(json::Reader& r, Track& out) { return read_record<track_shape>(r, out); }
 bool parse_clip_array(json::Reader& r, std::vector<Clip>& out) { return read_list<Clip, parse_clip>(r, out); }
-bool parse_clip(json::Reader& r, Clip& out) { return read_record(r, clip_shape, out); }
+bool parse_clip(json::Reader& r, Clip& out) { return read_record<clip_shape>(r, out); }
 bool parse_color_correction(json::Reader& r, ColorCorrection& out) {
-    return read_record(r, color_correction_shape, out);
+    return read_record<color_correction_shape>(r, out);
 }
 bool parse_optional_transition(json::Reader& r, std::optional<Transition>& out) {
     return read_optional<Transition, parse_transition>(r, out);
 }
-bool parse_transition(json::Reader& r, Transition& out) { return read_record(r, transition_shape, out); }
+bool parse_transition(json::Reader& r, Transition& out) { return read_record<transition_shape>(r, out); }
 bool parse_text_overlay_array(json::Reader& r, std::vector<TextOverlay>& out) {
     return read_list<TextOverlay, parse_text_overlay>(r, out);
 }
-bool parse_text_overlay(json::Reader& r, TextOverlay& out) { return read_record(r, text_overlay_shape, out); }
+bool parse_text_overlay(json::Reader& r, TextOverlay& out) { return read_record<text_overlay_shape>(r, out); }
 
 }  // namespace tavelmoor
