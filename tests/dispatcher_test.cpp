@@ -94,20 +94,23 @@ TEST(Dispatcher, TasksRunSideBySideAndEachAnswersItsOwnCall) {
     testing::EventLog log;
     std::vector<std::filesystem::path> fifos = {folder / "in-a.ts", folder / "in-b.ts"};
     std::vector<std::future<Outcome>> exports;
+    std::string job_prefix = "dispatch-" + std::to_string(::getpid()) + "-";
     for (std::size_t i = 0; i < fifos.size(); ++i) {
         ASSERT_EQ(::mkfifo(fifos[i].c_str(), 0600), 0);
         std::string output = (folder / ("out-" + std::to_string(i) + ".mp4")).string();
         exports.push_back(testing::invoke_async(
             log.host(), "render_project",
-            testing::render_args(testing::one_clip_project(fifos[i].string(), 1), output, "job-" + std::to_string(i))));
+            testing::render_args(testing::one_clip_project(fifos[i].string(), 1), output, job_prefix + std::to_string(i))));
     }
 
     auto probe = testing::invoke_async(log.host(), "probe_media_file", "{\"path\":" + json::quote(clip.string()) + "}");
     Outcome probed = probe.get();
     ASSERT_TRUE(probed) << probed.error();
     EXPECT_TRUE(probed->starts_with(R"({"fileName":"clip.ts",)"));
+    // Both exports still wait for their input; an export that has already
+    // answered would leave its FIFO without a reader.
     for (auto& pending : exports)
-        EXPECT_EQ(pending.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        ASSERT_EQ(pending.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << error_of(pending.get());
 
     std::ifstream source(clip, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
@@ -125,12 +128,13 @@ TEST(Dispatcher, TasksRunSideBySideAndEachAnswersItsOwnCall) {
     for (const auto& event : log.events()) {
         json::Value payload = testing::parse_or_fail(event.payload);
         const std::string* job = payload.find("jobId")->as_string();
-        ASSERT_TRUE(job && (*job == "job-0" || *job == "job-1")) << event.payload;
-        if (*payload.find("done")->as_bool()) ++finals[*job == "job-1"];
+        ASSERT_TRUE(job && (*job == job_prefix + "0" || *job == job_prefix + "1")) << event.payload;
+        if (*payload.find("done")->as_bool()) ++finals[*job == job_prefix + "1"];
     }
     EXPECT_EQ(finals[0], 1);
     EXPECT_EQ(finals[1], 1);
     std::filesystem::remove_all(folder);
+    for (int i = 0; i < 2; ++i) std::filesystem::remove_all(testing::overlay_root() / (job_prefix + std::to_string(i)));
 }
 
 }  // namespace

@@ -172,7 +172,8 @@ constexpr const char* project_without_tracks =
     R"("mediaAssets":[],"tracks":[],"exportSettings":{"codec":"h264","qualityPreset":"low","fileName":"e.mp4"}})";
 
 TEST(FfmpegArguments, AProjectWithoutTracksMapsTheCanvasAndSilence) {
-    auto prepared = prepare_export(project_without_tracks, "/out.mp4", "args-test-job");
+    std::string job = "args-test-" + std::to_string(::getpid());
+    auto prepared = prepare_export(project_without_tracks, "/out.mp4", job);
     ASSERT_TRUE(prepared) << prepared.error();
     const auto& args = prepared->ffmpeg_args;
     ASSERT_GE(args.size(), 10u);
@@ -185,7 +186,8 @@ TEST(FfmpegArguments, AProjectWithoutTracksMapsTheCanvasAndSilence) {
     EXPECT_EQ(std::vector<std::string>(args.end() - 3, args.end()),
               (std::vector<std::string>{"-progress", "pipe:1", "/out.mp4"}));
     EXPECT_EQ(prepared->total_duration_us, 100'000);
-    EXPECT_TRUE(std::filesystem::is_directory(testing::overlay_root() / "args-test-job"));
+    EXPECT_TRUE(std::filesystem::is_directory(testing::overlay_root() / job));
+    std::filesystem::remove_all(testing::overlay_root() / job);
 }
 
 TEST(OverlayFolder, LiesInTheTemporaryFolderThatTheSystemReports) {
