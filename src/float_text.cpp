@@ -20,44 +20,38 @@ bool equals_ignoring_case(std::string_view text, std::string_view word) {
     return true;
 }
 
+std::string_view take_digits(std::string_view text, std::size_t& i) {
+    std::size_t start = i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    return text.substr(start, i - start);
+}
+
 // Digits, an optional point and more digits (at least one digit in all),
 // then optionally e or E, a sign and at least one digit. Also gives the
-// decimal magnitude of the first significant digit, for out-of-range values.
+// decimal exponent of the first significant digit, for out-of-range values.
 bool is_decimal(std::string_view text, long* magnitude) {
     std::size_t i = 0;
-    std::size_t digits = 0;
-    long position = 0;  // decimal exponent of the digit at i
-    bool significant = false;
-    long first = 0;
-    std::size_t integer_digits = 0;
-    while (i < text.size() && is_digit(text[i])) ++i, ++integer_digits;
-    position = static_cast<long>(integer_digits) - 1;
-    for (std::size_t k = 0; k < integer_digits; ++k, --position)
-        if (!significant && text[k] != '0') significant = true, first = position;
-    digits += integer_digits;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        position = -1;
-        while (i < text.size() && is_digit(text[i])) {
-            if (!significant && text[i] != '0') significant = true, first = position;
-            ++i, ++digits, --position;
-        }
-    }
-    if (digits == 0) return false;
+    std::string_view integer = take_digits(text, i);
+    std::string_view fraction;
+    if (i < text.size() && text[i] == '.') fraction = take_digits(text, ++i);
+    if (integer.empty() && fraction.empty()) return false;
     long exponent = 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         bool negative = false;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-        std::size_t start = i;
-        while (i < text.size() && is_digit(text[i])) {
-            if (exponent < 1'000'000) exponent = exponent * 10 + (text[i] - '0');
-            ++i;
-        }
-        if (i == start) return false;
+        std::string_view digits = take_digits(text, i);
+        if (digits.empty()) return false;
+        for (char c : digits)
+            if (exponent < 1'000'000) exponent = exponent * 10 + (c - '0');
         if (negative) exponent = -exponent;
     }
-    *magnitude = significant ? first + exponent : std::numeric_limits<long>::min();
+    if (std::size_t lead = integer.find_first_not_of('0'); lead != std::string_view::npos)
+        *magnitude = static_cast<long>(integer.size() - lead) - 1 + exponent;
+    else if (std::size_t zeros = fraction.find_first_not_of('0'); zeros != std::string_view::npos)
+        *magnitude = -static_cast<long>(zeros) - 1 + exponent;
+    else
+        *magnitude = std::numeric_limits<long>::min();
     return i == text.size();
 }
 
