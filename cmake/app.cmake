@@ -26,7 +26,7 @@ endfunction()
 # The page: ui/dist once the page has been built, else a placeholder page.
 # The glob is re-checked at every build, so a page built later (or rebuilt
 # with new hashed names) is picked up without a manual reconfigure.
-set(TAVELMOOR_UI_DIST ${CMAKE_SOURCE_DIR}/ui/dist)
+set(TAVELMOOR_UI_DIST ${CMAKE_SOURCE_DIR}/ui/dist CACHE PATH "The built page to embed")
 file(GLOB_RECURSE ui_dist_files CONFIGURE_DEPENDS LIST_DIRECTORIES false
   RELATIVE ${TAVELMOOR_UI_DIST} ${TAVELMOOR_UI_DIST}/*)
 if(EXISTS ${TAVELMOOR_UI_DIST}/index.html)

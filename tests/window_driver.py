@@ -9,6 +9,7 @@ Used by tests/window_test.py and bench/window_bench.sh.
 """
 
 import ctypes
+import fcntl
 import os
 import re
 import select
@@ -36,32 +37,60 @@ class Timeout(AssertionError):
 def run_in_virtual_session(argv, screen="1920x1200x24"):
     """Runs argv on a fresh Xvfb display inside its own session bus
     (dbus-run-session, which also starts the accessibility bus on demand) and
-    returns its exit status. Xvfb picks a free display number itself
-    (-displayfd), so several runs at once cannot collide as with xvfb-run -a."""
+    returns its exit status. Several runs at once get different displays:
+    each holds a lock on its number while it runs (Xvfb's -displayfd alone
+    hands out the same number twice when servers start together), and a
+    number that another server already has makes Xvfb exit, so the next one
+    is tried."""
+    for number in range(120 + os.getpid() % 200, 1000):
+        lock = open(f"/tmp/tavelmoor-display-{number}.lock", "w")
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            lock.close()
+            continue
+        try:
+            xvfb = start_xvfb(number, screen)
+            if xvfb is None:
+                continue
+            try:
+                env = dict(os.environ, DISPLAY=f":{number}")
+                env.pop("WAYLAND_DISPLAY", None)
+                env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+                return subprocess.call(["dbus-run-session", "--"] + argv, env=env)
+            finally:
+                xvfb.terminate()
+                xvfb.wait()
+        finally:
+            lock.close()
+    raise AssertionError("no free display number")
+
+
+def start_xvfb(number, screen):
+    """Xvfb on display :number once it accepts clients, or None if it ended
+    (the number is taken)."""
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
-                            pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+    xvfb = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", screen,
+                             "-nolisten", "tcp"], pass_fds=[write_end], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     try:
-        number = b""
+        ready = b""
         deadline = time.monotonic() + 30
-        while not number.endswith(b"\n"):
+        while not ready.endswith(b"\n"):
             left = deadline - time.monotonic()
             if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                xvfb.kill()
+                xvfb.wait()
                 raise Timeout("Xvfb did not start")
             chunk = os.read(read_end, 16)
             if not chunk:
-                raise AssertionError("Xvfb ended at start")
-            number += chunk
-        env = dict(os.environ, DISPLAY=":" + number.decode().strip())
-        env.pop("WAYLAND_DISPLAY", None)
-        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-        return subprocess.call(["dbus-run-session", "--"] + argv, env=env)
+                xvfb.wait()
+                return None
+            ready += chunk
+        return xvfb
     finally:
         os.close(read_end)
-        xvfb.terminate()
-        xvfb.wait()
 
 
 def wait_for(condition, what, timeout=30.0, interval=0.05):
@@ -118,6 +147,31 @@ def resize(window, width, height):
 
 def screenshot(path):
     subprocess.run(["import", "-window", "root", path], check=True)
+
+
+def screen_pixels():
+    """The whole screen as raw 8-bit RGB."""
+    return subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], capture_output=True,
+                          check=True).stdout
+
+
+def settled_screenshot(path, painted, timeout=20.0):
+    """Waits until the screen stops changing and painted(pixels) holds (the
+    accessibility tree can be ahead of what is drawn), then saves it."""
+    previous = [None]
+
+    def settled():
+        pixels = screen_pixels()
+        same = pixels == previous[0]
+        previous[0] = pixels
+        return same and painted(pixels)
+    wait_for(settled, "the screen to show the page", timeout, interval=0.1)
+    screenshot(path)
+
+
+def pixel(pixels, x, y, width):
+    offset = (y * width + x) * 3
+    return tuple(pixels[offset:offset + 3])
 
 
 def close_window(window):

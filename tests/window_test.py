@@ -24,6 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_driver as w  # noqa: E402
 
 STEPS = []
+SCREEN_WIDTH = 1920  # the virtual screen: 1920 x 1200
 
 
 def step(description):
@@ -193,9 +194,10 @@ def check_window(program_path, build_dir, page):
             stall = check_editor_page(program, build_dir, fixtures)
         else:
             stall = check_placeholder_page(program)
-        step("a screenshot is kept")
+        step("the page is drawn in the window, and a screenshot is kept")
         shot = os.path.join(build_dir, "window-screenshot.png")
-        w.screenshot(shot)
+        # Both pages have a dark background; GTK's own is light.
+        w.settled_screenshot(shot, lambda pixels: max(w.pixel(pixels, 10, 10, SCREEN_WIDTH)) < 0x40)
         print(f"screenshot: {shot}")
         check_minimum_size(window)
         check_close_while_running(program, window, stall)
