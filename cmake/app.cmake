@@ -46,23 +46,32 @@ tavelmoor_embed(${generated}/page_assets.cpp page_assets ${TAVELMOOR_PAGE_DIR} $
 tavelmoor_embed(${generated}/icon_files.cpp icon_files ${CMAKE_SOURCE_DIR}/icons
   32x32.png 128x128.png 128x128@2x.png)
 
-# The window host's stand-ins (one per file) and the embedded files.
+# The window host's stand-ins (one per file) and the icons; each program
+# adds its page.
 file(GLOB WINDOW_SOURCES CONFIGURE_DEPENDS src/platform/gtk/*.cpp)
-add_library(tavelmoor_window STATIC ${WINDOW_SOURCES}
-  ${generated}/page_assets.cpp ${generated}/icon_files.cpp)
+add_library(tavelmoor_window STATIC ${WINDOW_SOURCES} ${generated}/icon_files.cpp)
 target_link_libraries(tavelmoor_window PUBLIC
   tavelmoor_commands PkgConfig::WEBKITGTK PkgConfig::GTK3 PkgConfig::BROTLIDEC)
 
-add_executable(tavelmoor-video-editor src/main.cpp src/lib.cpp)
+add_executable(tavelmoor-video-editor src/main.cpp src/lib.cpp ${generated}/page_assets.cpp)
 target_link_libraries(tavelmoor-video-editor PRIVATE tavelmoor_window)
 set_target_properties(tavelmoor-video-editor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 add_dependencies(tavelmoor-video-editor sidecars)
+
+# The same program with a page of bridge checks in place of the editor's,
+# for the window tests only (it lies beside the sidecars, as the product).
+tavelmoor_embed(${generated}/bridge_check_page.cpp page_assets ${CMAKE_SOURCE_DIR}/tests/window/bridge-page
+  index.html)
+add_executable(tavelmoor-bridge-check src/main.cpp src/lib.cpp ${generated}/bridge_check_page.cpp)
+target_link_libraries(tavelmoor-bridge-check PRIVATE tavelmoor_window)
+set_target_properties(tavelmoor-bridge-check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+add_dependencies(tavelmoor-bridge-check sidecars)
 
 # Tests of the window layer: its pure parts in-process, then the real
 # program: without a display, and under Xvfb with the accessibility bus.
 enable_testing()
 find_package(GTest REQUIRED)
-add_executable(window_parts_test tests/window/window_parts_test.cpp)
+add_executable(window_parts_test tests/window/window_parts_test.cpp ${generated}/page_assets.cpp)
 target_link_libraries(window_parts_test PRIVATE tavelmoor_window GTest::gtest_main)
 target_compile_definitions(window_parts_test PRIVATE TAVELMOOR_PAGE_DIR="${TAVELMOOR_PAGE_DIR}")
 add_test(NAME window_parts COMMAND window_parts_test)
@@ -75,4 +84,6 @@ add_test(NAME window_under_xvfb
   COMMAND /usr/bin/python3 ${window_test} window
     --program $<TARGET_FILE:tavelmoor-video-editor>
     --build-dir ${CMAKE_BINARY_DIR} --page ${TAVELMOOR_PAGE})
-set_tests_properties(window_start_without_display window_under_xvfb PROPERTIES TIMEOUT 240)
+add_test(NAME window_bridge_checks
+  COMMAND /usr/bin/python3 ${window_test} bridge --program $<TARGET_FILE:tavelmoor-bridge-check>)
+set_tests_properties(window_start_without_display window_under_xvfb window_bridge_checks PROPERTIES TIMEOUT 240)

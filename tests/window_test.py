@@ -8,6 +8,9 @@
       the real bridge (open and save dialogs, probe and render commands,
       events, the message box for the page's alert); a screenshot kept in
       DIR; closing the window ends the process even while a command runs.
+  window_test.py bridge --program EXE
+      the program built with tests/window/bridge-page: the bridge's answers
+      to calls the editor's page never makes, and the page's own alert.
 
 Run by ctest (cmake/app.cmake) with Debian's /usr/bin/python3.
 """
@@ -178,14 +181,62 @@ def check_close_while_running(program, window, stall):
                 pass
 
 
-def check_window(program_path, build_dir, page):
-    fixtures = tempfile.mkdtemp(prefix="tavelmoor-window-test-")
-    # The web view's data, GTK's recent files and settings stay in the test's
-    # own folder.
+def isolated_env(folder):
+    """The web view's data, GTK's recent files and settings stay in the
+    test's own folder."""
     env = dict(os.environ)
     for variable in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"):
-        env[variable] = os.path.join(fixtures, "home", variable.lower())
+        env[variable] = os.path.join(folder, "home", variable.lower())
         os.makedirs(env[variable])
+    return env
+
+
+def check_bridge_page(program_path):
+    folder = tempfile.mkdtemp(prefix="tavelmoor-window-test-")
+    program = w.Program([program_path], env=isolated_env(folder))
+    try:
+        frame = program.main_frame()
+        step("the bridge answers what the editor's page never sends: unknown names, bad arguments, "
+             "bad messages, many calls at once")
+        result = program.wait_node(lambda n: w.text(n).startswith("bridge checks") and "running" not in w.text(n),
+                                   "the bridge checks to finish", root=frame)
+        check(w.text(result) == "bridge checks: all 9 passed", w.text(result))
+
+        step("the page's alert and the message operation show non-modal message boxes and return at once")
+        alert = program.wait_top_level(lambda t: w.by("alert")(t) and w.find(t, w.with_text("bridge page alert")),
+                                       "the alert's message box")
+        program.wait_top_level(lambda t: w.by("alert")(t) and w.find(t, w.with_text("bridge page message")),
+                               "the message operation's box")
+        # The page went on while the box is still open.
+        program.wait_node(w.with_text("alert: returned"), "the alert call to return", root=frame)
+        check(w.showing(alert), "the alert's box closed by itself")
+        check(not alert.get_state_set().contains(w.Atspi.StateType.MODAL), "the alert's box is modal")
+
+        step("a second start opens a second, independent window; closing one leaves the other")
+        second = w.Program([program_path], env=isolated_env(os.path.join(folder, "second")))
+        try:
+            second_window = w.wait_for(lambda: w.find_window(second.pid), "the second window")
+            second.wait_node(w.with_text("bridge checks: all"), "the second page's checks", root=second.main_frame())
+            w.close_window(w.wait_for(lambda: w.find_window(program.pid), "the main window"))
+            status = program.wait_exit(timeout=20)
+            check(status == 0, f"exit status {status}")
+            check(second.process.poll() is None, "the second program ended with the first")
+            w.close_window(second_window)
+            status = second.wait_exit(timeout=20)
+            check(status == 0, f"exit status of the second {status}")
+        finally:
+            second.stop()
+    except BaseException:
+        print("program output:\n" + program.printed(), file=sys.stderr)
+        raise
+    finally:
+        program.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def check_window(program_path, build_dir, page):
+    fixtures = tempfile.mkdtemp(prefix="tavelmoor-window-test-")
+    env = isolated_env(fixtures)
     # Arguments that GTK would act on if it saw them: they must change nothing.
     program = w.Program([program_path, "--display=:4242", "--help", "--gtk-debug=all", "ignored"], env=env)
     try:
@@ -218,17 +269,19 @@ def check_window(program_path, build_dir, page):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("mode", choices=["no-display", "window"])
+    parser.add_argument("mode", choices=["no-display", "window", "bridge"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--build-dir")
     parser.add_argument("--page", choices=["editor", "placeholder"], default="editor")
     parser.add_argument("--in-session", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
-    if args.mode == "window" and not args.in_session:
+    if args.mode != "no-display" and not args.in_session:
         return w.run_in_virtual_session([sys.executable, os.path.abspath(__file__)] + sys.argv[1:] + ["--in-session"])
     try:
         if args.mode == "no-display":
             check_no_display(args.program)
+        elif args.mode == "bridge":
+            check_bridge_page(args.program)
         else:
             check_window(args.program, args.build_dir, args.page)
     except AssertionError as failure:
