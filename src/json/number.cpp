@@ -1,6 +1,5 @@
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -16,6 +15,12 @@ constexpr std::uint64_t max_exact_significand = std::uint64_t{1} << 53;
 // Powers of ten that a double holds exactly.
 constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Takes the digits at `p` into `significand`.
+inline const char* take_digits(const char* p, const char* end, std::uint64_t& significand) {
+    for (; p < end && is_digit(*p); ++p) significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
+    return p;
+}
 
 // Digits after a point or an exponent letter; at least one must follow.
 bool require_digit(Reader& r) {
@@ -63,9 +68,6 @@ bool scan_number(Reader& r, NumberSpan& out) {
     // The digits accumulate into the significand; it is exact while there
     // are at most 19 of them, counting those of the integer and fraction.
     std::uint64_t significand = 0;
-    const auto take_digits = [&] {
-        for (; p < end && is_digit(*p); ++p) significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
-    };
     const auto digit_required = [&] {
         r.pos = static_cast<std::size_t>(p - s);
         return require_digit(r);
@@ -84,7 +86,7 @@ bool scan_number(Reader& r, NumberSpan& out) {
             return fail_here(r, "invalid number");
         }
     } else if (is_digit(*p)) {
-        take_digits();
+        p = take_digits(p, end, significand);
     } else {
         r.pos = static_cast<std::size_t>(p - s);
         return fail_here(r, "invalid number");
@@ -98,7 +100,7 @@ bool scan_number(Reader& r, NumberSpan& out) {
         ++p;
         if (!digit_required()) return false;
         const char* const fraction = p;
-        take_digits();
+        p = take_digits(p, end, significand);
         fraction_digits = p - fraction;
     }
     if (p < end && (*p == 'e' || *p == 'E')) {
@@ -161,43 +163,6 @@ bool read_number(Reader& r, Number& out) {
     return true;
 }
 
-namespace {
-
-std::uint64_t load8(const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-// Takes the digits at `p` into `significand`; eight at a time while eight
-// bytes remain, counting from the first.
-inline const char* take_digits(const char* p, const char* end, std::uint64_t& significand) {
-    while (end - p >= 8) {
-        const std::uint64_t word = load8(p);
-        // A byte is a digit when its high half is 3 and adding 6 keeps it 3.
-        // A carry of the addition only runs into bytes after a non-digit.
-        constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0u;
-        constexpr std::uint64_t threes = 0x3030303030303030u;
-        const std::uint64_t not_digits = ((word & high) ^ threes) | (((word + 0x0606060606060606u) & high) ^ threes);
-        const int count = not_digits == 0 ? 8 : __builtin_ctzll(not_digits) / 8;
-        if (count == 0) return p;
-        // The `count` digits as values, moved to the high end so that the
-        // eight-digit conversion sees leading zeros in front of them.
-        std::uint64_t values = word - threes;
-        if (count < 8) values = (values & ((std::uint64_t{1} << (8 * count)) - 1)) << (8 * (8 - count));
-        values = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FFu;
-        values = (((values & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
-                  (((values >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >> 32;
-        static constexpr std::uint64_t scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-        significand = significand * scale[count] + values;
-        p += count;
-        if (count < 8) return p;
-    }
-    for (; p < end && is_digit(*p); ++p) significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
-    return p;
-}
-
-}  // namespace
 
 bool read_double(Reader& r, double& out) {
     const char* const s = r.text.data();

@@ -134,8 +134,8 @@ struct NumberSpan {
     std::size_t integer_end = 0;
     bool negative = false;
     bool integer_form = true;  // neither fraction nor exponent
-    // The value as significand * 10^exponent, exact while `short_form`
-    // holds: at most 19 significant digits and a small exponent.
+    // The value as significand * 10^exponent; the significand is exact
+    // while `short_form` holds (at most 19 digits in all).
     std::uint64_t significand = 0;
     std::int64_t exponent = 0;
     bool short_form = true;
