@@ -168,12 +168,18 @@ export const tests = [
       const hit = await page.evaluate(() => document.elementFromPoint(100, 450)?.className);
       assert.equal(hit, "modal-backdrop");
 
-      const target = join(tmp, "Urlaub 2026.mp4");
+      const target = join(tmp, "Sommerurlaub_an_der_Nordsee_mit_der_ganzen_Familie_2026_endgueltig.mp4");
       host.answerSave(target);
       let finish;
       host.handle("render_project", () => new Promise((r) => (finish = r)));
       await page.getByRole("button", { name: "Zielpfad wählen..." }).click();
       await page.getByText(target).waitFor();
+      // A long path wraps inside the box and leaves its button on one line.
+      const choose = await box(page, ".modal .row button");
+      const close = await page.getByRole("button", { name: "Schließen" }).boundingBox();
+      const hint = await box(page, ".modal .row .hint");
+      assert.equal(choose.height, close.height);
+      assert.ok(hint.x + hint.width <= modal.x + modal.width, "the path stays inside the box");
       assert.deepEqual(host.calls.find((c) => c.op === "save"), {
         op: "save",
         defaultPath: "export.mp4",
