@@ -221,4 +221,27 @@ export const tests = [
       await page.locator(".modal-backdrop").waitFor({ state: "detached" });
     },
   },
+  {
+    name: "a failed render with FFmpeg's long error tail keeps the dialog inside the window",
+    async run({ page, host }) {
+      const tail = Array.from({ length: 80 }, (_, i) => `[libx264 @ 0x55d0c0] line ${i}: something went wrong_with_a_long_token`).join("\n");
+      const text = `ffmpeg exited with code 1: ${tail}`;
+      host.answerSave("/tmp/out.mp4").handle("render_project", () => {
+        throw new Error(text);
+      });
+      await page.getByRole("button", { name: "Export", exact: true }).click();
+      await page.getByRole("button", { name: "Zielpfad wählen..." }).click();
+      await page.getByText("/tmp/out.mp4").waitFor();
+      await page.getByRole("button", { name: "Export starten" }).click();
+      await page.locator(".error-text").waitFor();
+      assert.equal(await page.locator(".error-text").textContent(), text);
+      assert.equal(await page.locator(".progress-bar").count(), 0);
+      const modal = await box(page, ".modal");
+      assert.ok(modal.y >= 0 && modal.y + modal.height <= 900, `the box fits the window: ${JSON.stringify(modal)}`);
+      const error = await box(page, ".error-text");
+      assert.ok(error.width <= modal.width);
+      await page.getByRole("button", { name: "Schließen" }).click(); // scrolled into view inside the box
+      await page.locator(".modal-backdrop").waitFor({ state: "detached" });
+    },
+  },
 ];
