@@ -136,7 +136,7 @@ int main() {
 
     std::string probe_args = "{\"path\":" + json::quote(clip) + "}";
     compare(
-        "probe", 60, [&] { return run_command("probe_media_file", probe_args); },
+        "probe", 150, [&] { return run_command("probe_media_file", probe_args); },
         [&] {
             return run_direct(build_dir / "ffprobe",
                               {"-v", "quiet", "-print_format", "json", "-show_format", "-show_streams", clip});
@@ -153,7 +153,7 @@ int main() {
     std::string render_args = "{\"projectJson\":" + json::quote(project) + ",\"outputPath\":" + json::quote(output) +
                               ",\"jobId\":" + json::quote(job) + "}";
     compare(
-        "export", 15, [&] { return run_command("render_project", render_args); },
+        "export", 20, [&] { return run_command("render_project", render_args); },
         [&] { return run_direct(build_dir / "ffmpeg", prepared->ffmpeg_args); });
 
     fs::remove_all(folder);
