@@ -2,6 +2,7 @@ import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { invoke, listen, saveDialog } from "../host";
+import { deferred } from "../deferred";
 import { createProject } from "../store";
 import type { RenderProgress, VideoProject } from "../types";
 import { ExportDialog } from "./ExportDialog";
@@ -40,16 +41,6 @@ function emit(payload: RenderProgress) {
   act(() => handlers.forEach((h) => h(payload)));
 }
 
-function pending<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
-
 const startButton = () => screen.getByRole("button", { name: /Export starten|Rendert\.\.\./ });
 const bar = () => document.querySelector(".progress-bar");
 const fill = () => document.querySelector<HTMLElement>(".progress-bar-fill");
@@ -69,7 +60,7 @@ async function chooseTarget(path: string | null) {
 
 // Starts a render whose invoke stays pending; returns its job id and answer.
 async function startRender() {
-  const answer = pending<string>();
+  const answer = deferred<string>();
   invokeMock.mockReturnValueOnce(answer.promise as Promise<never>);
   await userEvent.click(startButton());
   const args = invokeMock.mock.lastCall![1] as { jobId: string };
@@ -200,7 +191,7 @@ describe("ExportDialog", () => {
   });
 
   it("stops a registration that completes only after the dialog closed", async () => {
-    const registration = pending<() => void>();
+    const registration = deferred<() => void>();
     listenMock.mockReturnValueOnce(registration.promise);
     const { unmount } = renderDialog();
     unmount();

@@ -2,6 +2,7 @@ import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { invoke, openDialog, showMessage } from "../host";
+import { deferred } from "../deferred";
 import { createProject, projectReducer, useProject } from "../store";
 import type { MediaAsset, ProbeResult, Track } from "../types";
 import { MediaLibrary } from "./MediaLibrary";
@@ -20,16 +21,6 @@ afterEach(() => {
   vi.resetAllMocks();
   vi.restoreAllMocks();
 });
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 function probe(fileName: string, fields: Partial<ProbeResult> = {}): ProbeResult {
   return { fileName, durationSeconds: 4, width: 1280, height: 720, hasVideo: true, hasAudio: true, ...fields };
