@@ -185,4 +185,41 @@ export const tests = [
       await shot("timeline-scrolled");
     },
   },
+  {
+    name: "clips far along draw when scrolled to; a dragged clip follows the pointer while the view scrolls away",
+    async run({ page, host }) {
+      await importMedia(page, host, [{ path: "/media/two.mp4", durationSeconds: 2 }]);
+      // 60 clips of 2 s on Video 1: 0 to 120 s.
+      await page.evaluate(() => {
+        const button = [...document.querySelectorAll(".media-item button")].find((b) => b.textContent === "+ Video 1");
+        for (let i = 0; i < 60; i++) button.click();
+      });
+      const scroll = page.locator(".timeline-scroll");
+      const lastBox = page.locator('.timeline-clip[style*="left: 7080px"]');
+      await scroll.evaluate((el) => {
+        el.scrollLeft = el.scrollWidth;
+      });
+      await lastBox.waitFor();
+      assertGeometry(await clipGeometry(lastBox), { start: 118, end: 120 }, "the last clip");
+
+      // Press the clip at 2 s, scroll to the end while the button is held, move.
+      await scroll.evaluate((el) => {
+        el.scrollLeft = 0;
+      });
+      const second = page.locator('.timeline-clip[style*="left: 120px"]');
+      const bb = await second.boundingBox();
+      await page.mouse.move(bb.x + 60, bb.y + 10);
+      await page.mouse.down();
+      await scroll.evaluate((el) => {
+        el.scrollLeft = el.scrollWidth;
+      });
+      // Up over the preview: only the captured pointer reaches the timeline.
+      const preview = await page.locator(".preview-video-wrap").boundingBox();
+      await page.mouse.move(bb.x + 120, preview.y + 50, { steps: 4 });
+      await page.mouse.up();
+      await page.mouse.move(bb.x + 300, bb.y + 10, { steps: 2 });
+      const project = await readProject(page, host);
+      assertClip(project.tracks[0].clips[1], { trackStart: 3, trackEnd: 5 }, "the dragged clip");
+    },
+  },
 ];

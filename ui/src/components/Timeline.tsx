@@ -13,6 +13,8 @@ import {
   trimRight,
 } from "./timelineGeometry";
 import type { TimelineDrag } from "./timelineGeometry";
+import { clipInView, rowInView, useTimelineView } from "./timelineView";
+import type { TimelineView } from "./timelineView";
 
 export interface TimelineProps {
   project: VideoProject;
@@ -44,6 +46,9 @@ function capturePointer(event: ReactPointerEvent<HTMLElement>) {
 export function Timeline(props: TimelineProps) {
   const { project, selectedClipId, playhead, onSeek, onAddTrack } = props;
   const dragRef = useRef<TimelineDrag | null>(null);
+  const panelRef = useRef<HTMLElement>(null);
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const view = useTimelineView(panelRef, scrollRef, project.tracks.map((t) => t.id).join(" "));
   // Moves and presses read the newest document and callbacks through this
   // ref, so the rows' handlers keep their identity across renders and only
   // the rows whose track changed draw anew.
@@ -62,8 +67,10 @@ export function Timeline(props: TimelineProps) {
 
   const handlePress = useCallback<PressHandler>((event, track, clip, kind) => {
     // The press goes no further: a handle's press does not reach its clip
-    // box, so it neither selects nor starts a move.
+    // box, so it neither selects nor starts a move. Nor does it start a text
+    // selection that the drag would extend.
     event.stopPropagation();
+    event.preventDefault();
     capturePointer(event);
     const base = { trackId: track.id, clipId: clip.id, pointerId: event.pointerId, startX: event.clientX };
     if (kind === "move") {
@@ -75,6 +82,9 @@ export function Timeline(props: TimelineProps) {
   }, []);
 
   const handleToggleMute = useCallback((trackId: string) => latest.current.onToggleMute(trackId), []);
+  // The clip under a gesture stays drawn wherever it goes, so its element
+  // keeps the pointer capture.
+  const isDragged = useCallback((clipId: string) => dragRef.current?.clipId === clipId, []);
 
   const handlePointerMove = (event: ReactPointerEvent<HTMLDivElement>) => {
     const drag = dragRef.current;
@@ -109,7 +119,7 @@ export function Timeline(props: TimelineProps) {
   };
 
   return (
-    <section className="panel timeline">
+    <section className="panel timeline" ref={panelRef}>
       <header className="panel-header">
         <h2>Timeline</h2>
         <div>
@@ -123,6 +133,7 @@ export function Timeline(props: TimelineProps) {
       </header>
       <div
         className="timeline-scroll"
+        ref={scrollRef}
         onPointerMove={handlePointerMove}
         onPointerUp={endDrag}
         onPointerCancel={endDrag}
@@ -138,6 +149,8 @@ export function Timeline(props: TimelineProps) {
             lengthPx={lengthPx}
             selectedClipId={selectedClipId}
             assetsById={assetsById}
+            view={view}
+            isDragged={isDragged}
             onPress={handlePress}
             onToggleMute={handleToggleMute}
           />
@@ -152,13 +165,19 @@ interface TrackRowProps {
   lengthPx: number;
   selectedClipId: string | null;
   assetsById: Map<string, MediaAsset>;
+  view: TimelineView | null;
+  isDragged: (clipId: string) => boolean;
   onPress: PressHandler;
   onToggleMute: (trackId: string) => void;
 }
 
-const TrackRow = memo(function TrackRow({ track, lengthPx, selectedClipId, assetsById, onPress, onToggleMute }: TrackRowProps) {
+const TrackRow = memo(function TrackRow(props: TrackRowProps) {
+  const { track, lengthPx, selectedClipId, assetsById, view, isDragged, onPress, onToggleMute } = props;
+  const rowShown = rowInView(view, track.id);
+  // In the track's list order, which is the order of stacking.
+  const drawn = track.clips.filter((clip) => (rowShown && clipInView(view, clip)) || isDragged(clip.id));
   return (
-    <div className="timeline-track">
+    <div className="timeline-track" data-track-id={track.id}>
       <div className="track-label">
         <span>{track.name}</span>
         <button type="button" className="small" onClick={() => onToggleMute(track.id)}>
@@ -166,7 +185,7 @@ const TrackRow = memo(function TrackRow({ track, lengthPx, selectedClipId, asset
         </button>
       </div>
       <div className="track-lane" style={{ width: lengthPx }}>
-        {track.clips.map((clip) => (
+        {drawn.map((clip) => (
           <ClipBox
             key={clip.id}
             track={track}
