@@ -169,6 +169,22 @@ def settled_screenshot(path, painted, timeout=20.0):
     screenshot(path)
 
 
+def extents(node):
+    """(x, y, width, height) of a node on the screen."""
+    box = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+    return box.x, box.y, box.width, box.height
+
+
+def colours_in(pixels, box, width, step=4):
+    """The distinct colours in a box of the screen, sampled every step pixels."""
+    x0, y0, w, h = box
+    found = set()
+    for y in range(max(y0, 0), y0 + h, step):
+        for x in range(max(x0, 0), x0 + w, step):
+            found.add(pixel(pixels, x, y, width))
+    return found
+
+
 def pixel(pixels, x, y, width):
     offset = (y * width + x) * 3
     return tuple(pixels[offset:offset + 3])

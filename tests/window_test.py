@@ -110,7 +110,7 @@ def check_editor_page(program, build_dir, fixtures):
     program.wait_node(w.with_text("clip.mp4"), "the imported clip in the media list", root=frame)
     program.wait_node(w.with_text("1.0s · 320x240"), "the clip's duration and size", root=frame)
 
-    step("a file that cannot be probed shows the page's alert as a non-modal message box")
+    step("a file that cannot be probed shows the page's message as a non-modal message box")
     w.press(w.find(frame, w.by("push button", "+ Importieren")))
     pick_in_open_dialog(program, broken)
     alert = program.wait_top_level(w.by("alert"), "the message box")
@@ -120,8 +120,19 @@ def check_editor_page(program, build_dir, fixtures):
     w.press(w.find(alert, w.by("push button", "OK")))
     program.wait_gone(w.by("alert"), "the message box to close")
 
-    step("the save dialog proposes the file name, and an export reports its progress events")
     w.press(program.wait_node(w.by("push button", "+ Video 1"), "+ Video 1", root=frame))
+
+    step("the preview's video element shows the clip from its file:// URL")
+    video = program.wait_node(w.by("video"), "the preview's video element", root=frame)
+    box = w.extents(video)
+    # The test picture has bars of strong colours; an empty preview is black
+    # with grey text.
+    def strong_colours():
+        colours = w.colours_in(w.screen_pixels(), box, SCREEN_WIDTH)
+        return len([c for c in colours if max(c) - min(c) > 100]) >= 4
+    w.wait_for(strong_colours, "the clip's picture in the preview", timeout=30, interval=0.2)
+
+    step("the save dialog proposes the file name, and an export reports its progress events")
     w.press(w.find(frame, w.by("push button", "Export")))
     start = program.wait_node(w.by("push button", "Export starten"), "Export starten", root=frame)
     check(not w.enabled(start), "Export starten is enabled without a target")
