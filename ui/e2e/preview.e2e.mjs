@@ -114,4 +114,43 @@ export const tests = [
       assert.ok(at >= bEnd - 0.5 && at < bEnd, `stopped at ${at}, b ends at ${bEnd}`);
     },
   },
+  {
+    name: "a clip beginning on a higher video track during playback takes over, and the lower one resumes after it",
+    timeout: 40000,
+    async run({ page, host, tmp }) {
+      const low = makeVideo(tmp, "low.mp4", 4);
+      const high = makeVideo(tmp, "high.mp4", 1, { hue: 200 });
+      await importMedia(page, host, [low, high]);
+      await page.getByRole("button", { name: "+ Video-Spur" }).click();
+      await addClip(page, 0, "Video 1");
+      await addClip(page, 1, "Video 2");
+      await dragBoxAt(page, clipBox(page, 2, 0), 20, 90); // Video 2: 1.5 s to about 2.5 s
+      await seek(page, 1);
+      await page.getByRole("button", { name: "▶ Play" }).click();
+
+      const playing = (end) =>
+        page.waitForFunction(
+          (e) => {
+            const v = document.querySelector("video.preview-video");
+            return v && v.src.endsWith(e) && !v.paused && v.currentTime > 0;
+          },
+          end,
+          { timeout: 10000 },
+        );
+      await playing("/high.mp4");
+      const atHigh = parseFloat(await previewTime(page));
+      assert.ok(atHigh >= 1.5, `the higher clip shows from 1.5 s, here at ${atHigh}`);
+
+      await playing("/low.mp4");
+      const resumed = await videoState(page);
+      const at = parseFloat(await previewTime(page));
+      const highEnd = 1.5 + high.durationSeconds;
+      assert.ok(at > highEnd, `the lower clip resumes after ${highEnd}, here at ${at}`);
+      // The lower clip's file time matches the timeline: it starts at 0 at 0 s.
+      assert.ok(Math.abs(resumed.time - at) < 0.3, `file time ${resumed.time} for timeline time ${at}`);
+      await page.getByRole("button", { name: "⏸ Pause" }).click();
+      await page.getByRole("button", { name: "▶ Play" }).waitFor();
+      assert.ok((await videoState(page)).paused);
+    },
+  },
 ];
