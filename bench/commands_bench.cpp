@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -59,13 +60,29 @@ bool run_command(const std::string& name, const std::string& args_json) {
     return args && platform::invoke_and_wait(host, name, std::move(*args)).has_value();
 }
 
-double seconds_of(const std::function<bool()>& run) {
+struct Cost {
+    double wall = 0;  // seconds
+    double cpu = 0;   // seconds of this process and its reaped children
+};
+
+double cpu_seconds() {
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        total += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+Cost cost_of(const std::function<bool()>& run) {
+    double cpu_before = cpu_seconds();
     auto start = std::chrono::steady_clock::now();
     if (!run()) {
         std::fprintf(stderr, "a benchmark run failed\n");
         std::exit(1);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpu_seconds() - cpu_before};
 }
 
 double median(std::vector<double> values) {
@@ -74,23 +91,31 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+void report(const char* what, const char* measure, const std::vector<double>& command, const std::vector<double>& tool) {
+    double c = median(command), d = median(tool);
+    std::printf("%-7s %-15s command %8.2f ms, tool alone %8.2f ms, ratio %.3f (%+.1f %%)\n", what, measure, c * 1e3,
+                d * 1e3, c / d, (c / d - 1) * 100);
+}
+
+// Wall time is what the user waits; on a busy machine it carries the other
+// load's noise, so the CPU time spent (ours and the tool's) and the fastest
+// run are shown beside it.
 void compare(const char* what, int rounds, const std::function<bool()>& command, const std::function<bool()>& direct) {
-    seconds_of(command);  // warm the page cache and the loader
-    seconds_of(direct);
-    std::vector<double> through_command, tool_alone;
+    cost_of(command);  // warm the page cache and the loader
+    cost_of(direct);
+    std::vector<double> command_wall, tool_wall, command_cpu, tool_cpu;
     for (int i = 0; i < rounds; ++i) {
-        through_command.push_back(seconds_of(command));
-        tool_alone.push_back(seconds_of(direct));
+        Cost c = cost_of(command);
+        Cost d = cost_of(direct);
+        command_wall.push_back(c.wall);
+        tool_wall.push_back(d.wall);
+        command_cpu.push_back(c.cpu);
+        tool_cpu.push_back(d.cpu);
     }
-    // The median, and the fastest run, which other load on the machine
-    // disturbs least.
-    double c = median(through_command), d = median(tool_alone);
-    double cf = *std::min_element(through_command.begin(), through_command.end());
-    double df = *std::min_element(tool_alone.begin(), tool_alone.end());
-    std::printf("%-7s median: command %8.2f ms, tool alone %8.2f ms, ratio %.3f (%+.1f %%)\n", what, c * 1e3, d * 1e3,
-                c / d, (c / d - 1) * 100);
-    std::printf("%-7s fastest: command %7.2f ms, tool alone %8.2f ms, ratio %.3f (%+.1f %%)\n", "", cf * 1e3, df * 1e3,
-                cf / df, (cf / df - 1) * 100);
+    report(what, "wall, median:", command_wall, tool_wall);
+    auto fastest = [](const std::vector<double>& v) { return std::vector<double>{*std::min_element(v.begin(), v.end())}; };
+    report("", "wall, fastest:", fastest(command_wall), fastest(tool_wall));
+    report("", "cpu, median:", command_cpu, tool_cpu);
 }
 
 std::string project_json(const std::string& media, double seconds) {

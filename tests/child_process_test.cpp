@@ -63,13 +63,17 @@ TEST(ChildProcess, PassesArgumentsUnchangedWithoutAShell) {
 }
 
 TEST(ChildProcess, ASlowReceiverLosesNoLine) {
-    // Far more output than a pipe holds while the receiver takes one event
-    // at a time.
-    Collected c = run({"-c", "seq 1 20000; seq 1 15000 >&2"});
-    ASSERT_EQ(c.out.size(), 20000u);
-    ASSERT_EQ(c.err.size(), 15000u);
-    for (std::size_t i = 0; i < c.out.size(); ++i) ASSERT_EQ(c.out[i], std::to_string(i + 1) + "\n");
-    for (std::size_t i = 0; i < c.err.size(); ++i) ASSERT_EQ(c.err[i], std::to_string(i + 1) + "\n");
+    // More than a pipe holds on both streams while the receiver takes one
+    // event at a time.
+    Collected c = run({"-c", "seq -f '%050g' 1 3000; seq -f '%050g' 1 2000 >&2"});
+    auto numbered = [](std::size_t n) {
+        std::string digits = std::to_string(n);
+        return std::string(50 - digits.size(), '0') + digits + "\n";
+    };
+    ASSERT_EQ(c.out.size(), 3000u);
+    ASSERT_EQ(c.err.size(), 2000u);
+    for (std::size_t i = 0; i < c.out.size(); ++i) ASSERT_EQ(c.out[i], numbered(i + 1));
+    for (std::size_t i = 0; i < c.err.size(); ++i) ASSERT_EQ(c.err[i], numbered(i + 1));
     EXPECT_EQ(c.termination->code, 0);
 }
 

@@ -2,12 +2,7 @@
 // A channel with room for exactly one value, between any number of senders
 // and one receiver. A sender waits until the receiver has taken the previous
 // value, so nothing is lost and a slow receiver slows the senders down.
-//
-// Every handover is one value, so both sides first watch the slot for a
-// short while before they sleep: a child's lines then pass from thread to
-// thread without a wake-up through the kernel each.
 
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -24,20 +19,7 @@ class Channel {
         std::optional<T> slot;
         bool closed = false;
         bool receiver_gone = false;
-        // Hints for the watching before a sleep, written under the mutex:
-        // a value or the end waits, or a sender may go on.
-        std::atomic<bool> receivable{false};
-        std::atomic<bool> sendable{true};
     };
-
-    template <class Ready>
-    static void watch_briefly(const Ready& ready) {
-        for (int i = 0; i < 4000 && !ready(); ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-    }
 
 public:
     class Sender {
@@ -45,15 +27,12 @@ public:
         // Waits for room, then hands the value over. False when the channel
         // is closed or its receiver is gone; the value is then dropped.
         bool send(T value) const {
-            watch_briefly([&] { return state_->sendable.load(std::memory_order_acquire); });
             std::unique_lock lock(state_->mutex);
             state_->changed.wait(lock, [&] {
                 return !state_->slot || state_->receiver_gone || state_->closed;
             });
             if (state_->receiver_gone || state_->closed) return false;
             state_->slot.emplace(std::move(value));
-            state_->sendable.store(false, std::memory_order_release);
-            state_->receivable.store(true, std::memory_order_release);
             state_->changed.notify_all();
             return true;
         }
@@ -62,8 +41,6 @@ public:
         void close() const {
             std::lock_guard lock(state_->mutex);
             state_->closed = true;
-            state_->receivable.store(true, std::memory_order_release);
-            state_->sendable.store(true, std::memory_order_release);
             state_->changed.notify_all();
         }
 
@@ -89,14 +66,11 @@ public:
 
         // The next value, or nothing once the channel is closed and empty.
         std::optional<T> receive() {
-            watch_briefly([&] { return state_->receivable.load(std::memory_order_acquire); });
             std::unique_lock lock(state_->mutex);
             state_->changed.wait(lock, [&] { return state_->slot || state_->closed; });
             if (!state_->slot) return std::nullopt;
             std::optional<T> value = std::move(state_->slot);
             state_->slot.reset();
-            state_->receivable.store(state_->closed, std::memory_order_release);
-            state_->sendable.store(true, std::memory_order_release);
             state_->changed.notify_all();
             return value;
         }
@@ -112,7 +86,6 @@ public:
             std::lock_guard lock(state_->mutex);
             state_->receiver_gone = true;
             state_->slot.reset();
-            state_->sendable.store(true, std::memory_order_release);
             state_->changed.notify_all();
         }
 
