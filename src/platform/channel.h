@@ -15,7 +15,8 @@ template <class T>
 class Channel {
     struct State {
         std::mutex mutex;
-        std::condition_variable changed;
+        std::condition_variable filled;   // the receiver waits on it
+        std::condition_variable emptied;  // senders wait on it
         std::optional<T> slot;
         bool closed = false;
         bool receiver_gone = false;
@@ -28,12 +29,12 @@ public:
         // is closed or its receiver is gone; the value is then dropped.
         bool send(T value) const {
             std::unique_lock lock(state_->mutex);
-            state_->changed.wait(lock, [&] {
+            state_->emptied.wait(lock, [&] {
                 return !state_->slot || state_->receiver_gone || state_->closed;
             });
             if (state_->receiver_gone || state_->closed) return false;
             state_->slot.emplace(std::move(value));
-            state_->changed.notify_all();
+            state_->filled.notify_one();
             return true;
         }
 
@@ -41,7 +42,8 @@ public:
         void close() const {
             std::lock_guard lock(state_->mutex);
             state_->closed = true;
-            state_->changed.notify_all();
+            state_->filled.notify_one();
+            state_->emptied.notify_all();
         }
 
     private:
@@ -67,11 +69,11 @@ public:
         // The next value, or nothing once the channel is closed and empty.
         std::optional<T> receive() {
             std::unique_lock lock(state_->mutex);
-            state_->changed.wait(lock, [&] { return state_->slot || state_->closed; });
+            state_->filled.wait(lock, [&] { return state_->slot || state_->closed; });
             if (!state_->slot) return std::nullopt;
             std::optional<T> value = std::move(state_->slot);
             state_->slot.reset();
-            state_->changed.notify_all();
+            state_->emptied.notify_one();
             return value;
         }
 
@@ -86,7 +88,7 @@ public:
             std::lock_guard lock(state_->mutex);
             state_->receiver_gone = true;
             state_->slot.reset();
-            state_->changed.notify_all();
+            state_->emptied.notify_all();
         }
 
         std::shared_ptr<State> state_;
