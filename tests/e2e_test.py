@@ -1,0 +1,576 @@
+"""The whole editor, end to end, as a person uses it.
+
+  e2e_test.py --program EXE --build-dir DIR
+
+Starts the real program on its own Xvfb display and session bus, and works
+through the page from the embedded assets with the pointer and the keyboard
+(xdotool) and the accessibility tree (AT-SPI): imports generated media through
+the native open dialog, arranges, moves and trims clips, sets volume, colour,
+a crossfade and a text overlay, plays the preview, and exports through the
+native save dialog with the real ffprobe and FFmpeg. The exported file is
+checked with ffprobe and by decoded frames. Then the failure roads: an
+emptied number field, a target that cannot be written, and closing the export
+dialog while a render runs.
+
+A screenshot of every step goes to DIR/e2e. Run by ctest with Debian's
+/usr/bin/python3 (its gi has Atspi).
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import window_driver as w  # noqa: E402
+from window_driver import Atspi  # noqa: E402
+
+STEPS = []
+FRAME_WIDTH, FRAME_HEIGHT = 1920, 1080
+PIXELS_PER_SECOND = 60  # the timeline's one scale
+
+RED = (255, 0, 0)
+# Red with its saturation taken away: a mid grey.
+GREY = (76, 76, 76)
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def close_to(colour, expected, tolerance=40):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, check=False).stdout
+
+
+def extents(node):
+    box = node.get_extents(Atspi.CoordType.SCREEN)
+    return box.x, box.y, box.width, box.height
+
+
+def centre(node):
+    x, y, width, height = extents(node)
+    return x + width // 2, y + height // 2
+
+
+def click_at(x, y):
+    xdotool("mousemove", "--sync", x, y, "click", "1")
+
+
+def click(node):
+    click_at(*centre(node))
+
+
+def drag(start, end, steps=12):
+    """A real pointer drag: press at start, move there in steps, release."""
+    (x0, y0), (x1, y1) = start, end
+    xdotool("mousemove", "--sync", x0, y0, "mousedown", "1")
+    for i in range(1, steps + 1):
+        xdotool("mousemove", "--sync", x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+    xdotool("mouseup", "1")
+
+
+def pixel(png, x, y):
+    out = subprocess.run(["/usr/bin/convert", png, "-format", f"%[fx:int(255*p{{{x},{y}}}.r)],"
+                          f"%[fx:int(255*p{{{x},{y}}}.g)],%[fx:int(255*p{{{x},{y}}}.b)]", "info:"],
+                         capture_output=True, text=True, check=True).stdout
+    return tuple(int(v) for v in out.split(","))
+
+
+class Editor:
+    """The running program, its page and the native dialogs it opens."""
+
+    def __init__(self, program_path, env, shots):
+        self.program = w.Program([program_path], env=env)
+        self.shots = shots
+        self.count = 0
+
+    # --- steps and evidence
+
+    def step(self, description):
+        print(f"--- {description}", flush=True)
+        STEPS.append(description)
+
+    def shot(self, name, hold_still=True):
+        """A screenshot once the screen holds still: the web view paints a
+        change a frame or more after its accessibility tree shows it. While
+        a video plays the screen never holds still; then at once."""
+        self.count += 1
+        path = os.path.join(self.shots, f"{self.count:02d}-{name}.png")
+        if not hold_still:
+            w.screenshot(path)
+            return path
+        previous = [None]
+
+        def still():
+            w.screenshot(path)
+            with open(path, "rb") as f:
+                picture = f.read()
+            same, previous[0] = picture == previous[0], picture
+            return same
+        w.wait_for(still, f"the screen to hold still for {name}", timeout=15, interval=0.1)
+        return path
+
+    # --- the page
+
+    def start(self):
+        self.frame = self.program.main_frame()
+        self.window = w.wait_for(lambda: w.find_window(self.program.pid), "the main window")
+        self.node(w.by("push button", "Export"), "the page's Export button")
+
+    def node(self, match, what, root=None, timeout=30.0):
+        return self.program.wait_node(match, what, root=root if root is not None else self.frame, timeout=timeout)
+
+    def button(self, caption, root=None):
+        return self.node(w.by("push button", caption), f"the button {caption!r}", root)
+
+    def press(self, caption, root=None):
+        w.press(self.button(caption, root))
+
+    def wait_text(self, fragment, root=None, timeout=30.0):
+        return self.node(w.with_text(fragment), f"the text {fragment!r}", root, timeout)
+
+    def focus_window(self):
+        xdotool("windowfocus", "--sync", self.window)
+
+    def type_into(self, field, text):
+        """Clicks into a field, selects what it holds and types over it."""
+        self.focus_window()
+        click(field)
+        xdotool("key", "ctrl+a")
+        if text:
+            xdotool("type", "--delay", 10, text)
+        else:
+            xdotool("key", "BackSpace")
+
+    def choose(self, combo, caption):
+        """Opens a select's popup with the pointer and clicks the option."""
+        click(combo)
+        popup = self.program.wait_top_level(lambda t: w.role(t) == "window", "the select's popup")
+        option = w.wait_for(lambda: w.find(popup, w.by("table cell", caption)), f"the option {caption!r}")
+        click(option)
+        self.program.wait_gone(lambda t: w.role(t) == "window", "the popup to close")
+
+    def slider(self, caption):
+        return self.node(lambda n: w.role(n) == "slider" and w.name(n).startswith(caption + " "),
+                         f"the slider {caption!r}")
+
+    def set_slider(self, caption, value, shown):
+        """Sets a range input; the page gets its input event and shows the value."""
+        slider = self.slider(caption)
+        check(Atspi.Value.set_current_value(slider, value), f"the slider {caption!r} took no value")
+        self.node(lambda n: w.role(n) == "slider" and w.name(n).endswith(" " + shown)
+                  and w.name(n).startswith(caption + " "), f"{caption} showing {shown}")
+
+    def inspector(self):
+        return self.node(lambda n: w.role(n) == "landmark" and w.find(n, w.by("heading", "EIGENSCHAFTEN")),
+                         "the clip inspector")
+
+    # --- the timeline, read from the trim handles' places on screen
+
+    def clip_boxes(self):
+        """[(left, top, right, bottom)] of every clip box on screen, by rows
+        top to bottom, left to right within a row."""
+        handles = w.find_all(self.frame, lambda n: w.role(n) == "section" and 0 < extents(n)[2] <= 12
+                             and 30 <= extents(n)[3] <= 60)
+        boxes = []
+        for left, right in zip(handles[0::2], handles[1::2]):
+            lx, ly, _, lh = extents(left)
+            rx, _, rw, _ = extents(right)
+            boxes.append((lx, ly, rx + rw, ly + lh))
+        return sorted(boxes, key=lambda b: (b[1], b[0]))
+
+    def wait_boxes(self, count, what):
+        return w.wait_for(lambda: (lambda b: b if len(b) == count else None)(self.clip_boxes()), what)
+
+    def playhead_x(self):
+        line = w.find(self.frame, lambda n: w.role(n) == "section" and extents(n)[2] <= 4 and extents(n)[3] > 1000)
+        return extents(line)[0] if line is not None else None
+
+    # --- the native dialogs, typed through their location field
+
+    def dialog_window(self, title):
+        return w.wait_for(lambda: (xdotool("search", "--onlyvisible", "--pid", self.program.pid,
+                                           "--name", f"^{title}$").split() or [None])[0], f"the window {title!r}")
+
+    def type_location(self, role_name, title, path, select_all):
+        dialog = self.program.wait_top_level(w.by(role_name, title), f"the dialog {title!r}")
+        window = self.dialog_window(title)
+        xdotool("windowfocus", "--sync", window)
+        if select_all:  # the save dialog's name field holds the proposed name
+            entry = self.program.wait_node(lambda n: w.role(n) == "text" and w.showing(n), "the name field",
+                                           root=dialog)
+            xdotool("key", "ctrl+a")
+        else:
+            xdotool("key", "ctrl+l")
+            entry = self.program.wait_node(lambda n: w.role(n) == "text" and w.showing(n),
+                                           "the location field", root=dialog)
+        xdotool("type", "--delay", 5, path)
+        w.wait_for(lambda: w.text(entry) == path, f"the typed path {path}")
+
+        # The chooser ignores Return while it still looks up the typed
+        # folder, so Return is pressed again until the dialog goes. The key
+        # goes to the dialog's own window, never to the editor behind it.
+        def accepted():
+            if not any(w.by(role_name, title)(t) and w.showing(t) for t in self.program.top_levels()):
+                return True
+            xdotool("key", "--window", window, "Return")
+            return False
+        w.wait_for(accepted, f"the dialog {title!r} to accept {path}", interval=1.0)
+
+    def import_file(self, path):
+        self.press("+ Importieren")
+        self.type_location("file chooser", "Open Files", path, select_all=False)
+
+    def choose_target(self, dialog, path):
+        self.press("Zielpfad wählen...", dialog)
+        save = self.program.wait_top_level(w.by("file chooser", "Save File"), "the save dialog")
+        check(w.find(save, w.by("combo box", "MP4")) is not None, "the save dialog's filter MP4")
+        self.type_location("file chooser", "Save File", path, select_all=True)
+
+    def export_dialog(self):
+        return self.node(w.by("dialog", "Exportieren"), "the export dialog")
+
+
+# --- fixtures and the exported file -------------------------------------------
+
+def make_fixtures(build_dir, folder):
+    ffmpeg = os.path.join(build_dir, "ffmpeg")
+    red = os.path.join(folder, "red.mp4")
+    subprocess.run([ffmpeg, "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:size=640x360:rate=30",
+                    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "3",
+                    "-pix_fmt", "yuv420p", "-c:v", "libx264", "-c:a", "aac", red], check=True)
+    tone = os.path.join(folder, "tone.wav")
+    subprocess.run([ffmpeg, "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=660:sample_rate=48000",
+                    "-t", "2", tone], check=True)
+    broken = os.path.join(folder, "broken.mkv")
+    with open(broken, "wb") as f:
+        f.write(b"no media in here\n")
+    return red, broken, tone
+
+
+def probe(build_dir, path):
+    out = subprocess.run([os.path.join(build_dir, "ffprobe"), "-v", "error", "-show_entries",
+                          "stream=codec_type,codec_name,width,height:format=duration", "-of", "default=nw=1", path],
+                         capture_output=True, text=True, check=True).stdout
+    return dict(line.split("=", 1) for line in out.splitlines() if "=" in line), out
+
+
+def frame_at(build_dir, path, seconds):
+    """The decoded frame at a time as rgb24 bytes."""
+    return subprocess.run([os.path.join(build_dir, "ffmpeg"), "-v", "error", "-ss", str(seconds), "-i", path,
+                           "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                          capture_output=True, check=True).stdout
+
+
+def save_frame(build_dir, path, seconds, png):
+    subprocess.run([os.path.join(build_dir, "ffmpeg"), "-v", "error", "-y", "-ss", str(seconds), "-i", path,
+                    "-frames:v", "1", "-vf", "scale=640:-2", png], check=True)
+
+
+def rgb(frame, x, y):
+    offset = (y * FRAME_WIDTH + x) * 3
+    return tuple(frame[offset:offset + 3])
+
+
+def white_pixels(frame, x0, y0, x1, y1):
+    return sum(1 for y in range(y0, y1, 2) for x in range(x0, x1, 2) if min(rgb(frame, x, y)) > 200)
+
+
+# --- the roads -----------------------------------------------------------------
+
+def import_media(editor, red, broken, tone):
+    editor.step("import: the red video through the open dialog, probed and listed")
+    editor.import_file(red)
+    editor.wait_text("3.0s · 640x360")
+    editor.wait_text("red.mp4")
+
+    editor.step("import: the unreadable file shows its message box, and the import goes on")
+    editor.import_file(broken)
+    alert = editor.program.wait_top_level(w.by("alert"), "the message box")
+    check(w.find(alert, w.with_text("Konnte Datei nicht lesen: " + broken)) is not None,
+          "the message box names the unreadable file")
+    editor.shot("unreadable-file")
+    # The message box does not hold the editor up: the next import runs
+    # while it is still open.
+    editor.import_file(tone)
+    editor.wait_text("2.0s")
+    w.press(w.find(alert, w.by("push button", "OK")))
+    editor.program.wait_gone(w.by("alert"), "the message box to close")
+    check(w.find(editor.frame, w.with_text("broken.mkv")) is None, "the unreadable file was listed")
+    editor.shot("imported")
+
+
+def media_buttons(editor, file_name):
+    """The add buttons of one media entry, by caption."""
+    nodes = w.find_all(editor.frame, lambda n: w.text(n) == file_name or w.role(n) == "push button")
+    start = next(i for i, n in enumerate(nodes) if w.text(n) == file_name)
+    buttons = {}
+    for n in nodes[start + 1:]:
+        caption = w.name(n)
+        if not caption.startswith("+ ") or caption in buttons:
+            break
+        buttons[caption] = n
+    return buttons
+
+
+def arrange(editor):
+    editor.step("arrange: a new track Video 2; clips on Video 1 (twice), Audio 1 and Video 2")
+    editor.press("+ Video-Spur")
+    editor.node(lambda n: w.role(n) == "push button" and w.name(n) == "+ Video 2", "the button + Video 2")
+    for caption in ("+ Video 1", "+ Video 1", "+ Video 2"):
+        w.press(media_buttons(editor, "red.mp4")[caption])
+    w.press(media_buttons(editor, "tone.wav")["+ Audio 1"])
+    boxes = editor.wait_boxes(4, "four clip boxes")
+    # Rows: Video 1 (two clips of 3 s), Audio 1 (2 s), Video 2 (3 s).
+    widths = [b[2] - b[0] for b in boxes]
+    lengths = [3, 3, 2, 3]
+    check(all(abs(a - b * PIXELS_PER_SECOND) <= 2 for a, b in zip(widths, lengths)), f"clip widths {widths}")
+    check(abs(boxes[1][0] - boxes[0][0] - 3 * PIXELS_PER_SECOND) <= 2, f"the second clip follows the first: {boxes}")
+    editor.shot("clips-placed")
+    return boxes
+
+
+def move_and_trim(editor, boxes):
+    _, second, _, top = boxes
+    editor.step("move: the clip on Video 2 dragged 1.5 s to the right")
+    middle_y = (top[1] + top[3]) // 2
+    shift = round(1.5 * PIXELS_PER_SECOND)
+    drag(((top[0] + top[2]) // 2, middle_y), ((top[0] + top[2]) // 2 + shift, middle_y))
+    w.wait_for(lambda: abs(editor.clip_boxes()[3][0] - (top[0] + shift)) <= 2, "the moved clip at 1.5 s")
+    editor.inspector()
+    editor.button("Clip löschen")  # the pressed clip is the selection now
+
+    editor.step("trim: the second clip on Video 1 trimmed by 1 s at its right edge")
+    handle_x = second[2] - 4
+    middle_y = (second[1] + second[3]) // 2
+    drag((handle_x, middle_y), (handle_x - PIXELS_PER_SECOND, middle_y))
+    w.wait_for(lambda: abs(editor.clip_boxes()[1][2] - (second[2] - PIXELS_PER_SECOND)) <= 2,
+               "the trimmed clip ending at 5 s")
+    check(abs(editor.clip_boxes()[1][0] - second[0]) <= 1, "the trim moved the clip's left edge")
+    editor.shot("moved-and-trimmed")
+    return editor.clip_boxes()
+
+
+def select_clip(editor, box):
+    click_at((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
+    editor.button("Clip löschen")
+
+
+def set_clip_values(editor, boxes):
+    _, second, audio, top = boxes
+    editor.step("inspector: the tone's volume at 0.50")
+    select_clip(editor, audio)
+    editor.set_slider("Lautstärke", 0.5, "0.50")
+
+    editor.step("inspector: the second video clip without colour, with a crossfade")
+    select_clip(editor, second)
+    editor.set_slider("Sättigung", -1, "-1.00")
+    combo = editor.node(w.by("combo box"), "the transition choice", editor.inspector())
+    editor.choose(combo, "Überblendung")
+    editor.slider("Dauer (s)")
+    editor.wait_text("crossfade")  # the badge on the clip box
+
+    editor.step("inspector: a text overlay on the clip of Video 2")
+    select_clip(editor, top)
+    editor.press("+ Text hinzufügen")
+    field = editor.node(w.by("entry", "Text"), "the overlay's text field", editor.inspector())
+    editor.type_into(field, "E2E")
+    editor.node(lambda n: w.role(n) == "entry" and w.text(n) == "E2E", "the typed overlay text")
+    editor.shot("inspector")
+
+
+def play_preview(editor):
+    editor.step("preview: ▶ Play moves the playhead while the video plays")
+    start_x = editor.playhead_x()
+    editor.press("▶ Play")
+    editor.button("⏸ Pause")
+    # A second and a half of playback, as the element reports its time.
+    w.wait_for(lambda: (editor.playhead_x() or 0) >= start_x + 1.5 * PIXELS_PER_SECOND, "the playhead to move 1.5 s",
+               timeout=30)
+    video = editor.node(w.by("video"), "the video element")
+    shot = editor.shot("preview-playing", hold_still=False)
+    x, y = centre(video)
+    check(close_to(pixel(shot, x, y), RED), f"the preview shows {pixel(shot, x, y)} at its centre, not red")
+    # Playback stops by itself at the gap after 5 s; else it is paused here.
+    pause = w.find(editor.frame, w.by("push button", "⏸ Pause"))
+    if pause is not None:
+        w.press(pause)
+    editor.button("▶ Play")
+
+
+def run_export(editor, codec, quality, target):
+    editor.press("Export")
+    dialog = editor.export_dialog()
+    codec_box, quality_box = w.find_all(dialog, w.by("combo box"))[:2]
+    editor.choose(codec_box, codec)
+    editor.choose(quality_box, quality)
+    editor.choose_target(dialog, target)
+    start = editor.button("Export starten", dialog)
+    w.wait_for(lambda: w.enabled(start), "Export starten to be enabled")
+    w.press(start)
+    return dialog
+
+
+def export_main_road(editor, build_dir, folder):
+    editor.step("export: H.265, Hoch, target from the save dialog; the bar moves to success")
+    target = os.path.join(folder, "main road.mp4")
+    dialog = run_export(editor, "H.265 (kleinere Datei)", "Hoch", target)
+    seen = set()
+
+    def finished():
+        for node in w.find_all(dialog, lambda n: re.fullmatch(r"\d+%", w.text(n) or "")):
+            seen.add(int(w.text(node)[:-1]))
+        return w.find(dialog, w.with_text("Export erfolgreich: " + target))
+    w.wait_for(finished, "Export erfolgreich", timeout=180, interval=0.02)
+    check(any(0 < p < 100 for p in seen), f"the bar showed only {sorted(seen)}")
+    editor.shot("export-succeeded")
+    w.press(editor.button("Schließen", dialog))
+    w.wait_for(lambda: w.find(editor.frame, w.by("dialog", "Exportieren")) is None, "the dialog to close")
+
+    editor.step("the exported file: HEVC, 1920x1080, 5 s; frames show the expected clips")
+    streams, text = probe(build_dir, target)
+    check("codec_name=hevc" in text and "codec_name=aac" in text, f"streams:\n{text}")
+    check(streams.get("width") == "1920" and streams.get("height") == "1080", f"frame size:\n{text}")
+    check(abs(float(streams["duration"]) - 5.0) < 0.15, f"duration {streams['duration']}")
+    text_box = (800, 850, 1120, 1000)  # around the overlay's place, x 0.5 and y 0.85
+    cases = [
+        # seconds, expected centre colour, overlay text drawn
+        (1.0, RED, False),   # only the first clip of Video 1
+        (2.5, RED, True),    # the moved clip of Video 2 on top, with its text
+        (4.75, GREY, False),  # the trimmed, desaturated clip after the top clip's end
+    ]
+    for seconds, colour, with_text in cases:
+        frame = frame_at(build_dir, target, seconds)
+        save_frame(build_dir, target, seconds, os.path.join(editor.shots, f"frame-{seconds}s.png"))
+        got = rgb(frame, FRAME_WIDTH // 2, FRAME_HEIGHT // 3)
+        check(close_to(got, colour), f"at {seconds} s the centre is {got}, expected about {colour}")
+        white = white_pixels(frame, *text_box)
+        check((white > 50) == with_text, f"at {seconds} s {white} white pixels where the overlay text goes")
+
+
+def empty_number_field(editor, folder, boxes):
+    editor.step("failure: an emptied number field makes the export fail with the reader's message")
+    select_clip(editor, boxes[3])
+    x_field = editor.node(lambda n: w.role(n) == "entry" and w.name(n).startswith("X "), "the overlay's X field",
+                          editor.inspector())
+    editor.type_into(x_field, "")
+    editor.node(lambda n: w.role(n) == "entry" and w.name(n).split(" ")[0] == "X" and w.text(n) == "",
+                "the emptied X field")
+    dialog = run_export(editor, "H.264 (kompatibel)", "Niedrig", os.path.join(folder, "never.mp4"))
+    error = editor.node(w.with_text("invalid project JSON: "), "the reader's message", dialog)
+    message = w.text(error)
+    check(re.fullmatch(r"invalid project JSON: .+ at line \d+ column \d+", message), f"message {message!r}")
+    check(w.find(dialog, w.with_text("Export erfolgreich")) is None, "success shown beside the error")
+    check(not os.path.exists(os.path.join(folder, "never.mp4")), "a file was written")
+    editor.shot("invalid-project")
+    w.press(editor.button("Schließen", dialog))
+    w.wait_for(lambda: w.find(editor.frame, w.by("dialog", "Exportieren")) is None, "the dialog to close")
+    editor.type_into(editor.node(lambda n: w.role(n) == "entry" and w.name(n).split(" ")[0] == "X", "the X field"),
+                     "0.5")
+    editor.node(lambda n: w.role(n) == "entry" and w.name(n) == "X 0.5", "the X field at 0.5 again")
+
+
+def unwritable_target(editor):
+    editor.step("failure: a target that cannot be written shows FFmpeg's failure")
+    # Not even root can make a file in /proc.
+    dialog = run_export(editor, "H.264 (kompatibel)", "Niedrig", "/proc/tavelmoor-e2e.mp4")
+    error = editor.node(w.with_text("ffmpeg exited with code "), "FFmpeg's failure", dialog, timeout=60)
+    check("tavelmoor-e2e.mp4" in w.text(error), f"the failure names no file: {w.text(error)!r}")
+    editor.button("Export starten", dialog)
+    editor.shot("unwritable-target")
+    w.press(editor.button("Schließen", dialog))
+    w.wait_for(lambda: w.find(editor.frame, w.by("dialog", "Exportieren")) is None, "the dialog to close")
+
+
+def close_during_export(editor, build_dir, folder):
+    editor.step("closing the dialog during an export: a fresh dialog, the first export finishes")
+    target = os.path.join(folder, "closed early.mp4")
+    dialog = run_export(editor, "H.265 (kleinere Datei)", "Hoch", target)
+    editor.button("Rendert...", dialog)
+    renders = w.wait_for(lambda: editor.program.child_processes("ffmpeg"), "FFmpeg to run")
+    w.press(editor.button("Schließen", dialog))
+    w.wait_for(lambda: w.find(editor.frame, w.by("dialog", "Exportieren")) is None, "the dialog to close")
+    editor.press("Export")
+    fresh = editor.export_dialog()
+    # No target (the start is disabled), no bar, no message.
+    check(not w.enabled(editor.button("Export starten", fresh)), "Export starten enabled without a target")
+    check(w.find(fresh, lambda n: re.fullmatch(r"\d+%", w.text(n) or "")) is None, "a progress bar in the fresh dialog")
+    check(w.find(fresh, w.with_text("Export erfolgreich")) is None and
+          w.find(fresh, w.with_text("exited")) is None, "a message in the fresh dialog")
+    editor.shot("fresh-dialog-while-rendering")
+    check(editor.program.child_processes("ffmpeg") == renders, "the first render stopped")
+    w.wait_for(lambda: not editor.program.child_processes("ffmpeg"), "the first render to end", timeout=180)
+    streams, text = probe(build_dir, target)
+    check("codec_name=hevc" in text and abs(float(streams["duration"]) - 5.0) < 0.15, f"its file:\n{text}")
+    check(w.find(fresh, w.with_text("Export erfolgreich")) is None, "the fresh dialog showed the first render")
+    w.press(editor.button("Schließen", fresh))
+
+
+def run_all(program_path, build_dir):
+    shots = os.path.join(build_dir, "e2e")
+    shutil.rmtree(shots, ignore_errors=True)
+    os.makedirs(shots)
+    folder = tempfile.mkdtemp(prefix="tavelmoor-e2e-")
+    env = dict(os.environ)
+    # GTK's recent files and settings and the web view's data stay here.
+    for variable in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"):
+        env[variable] = os.path.join(folder, "home", variable.lower())
+        os.makedirs(env[variable])
+    red, broken, tone = make_fixtures(build_dir, folder)
+    editor = Editor(program_path, env, shots)
+    try:
+        editor.step("start: the window shows the editor's page")
+        editor.start()
+        editor.shot("started")
+        import_media(editor, red, broken, tone)
+        boxes = move_and_trim(editor, arrange(editor))
+        set_clip_values(editor, boxes)
+        play_preview(editor)
+        export_main_road(editor, build_dir, folder)
+        empty_number_field(editor, folder, boxes)
+        unwritable_target(editor)
+        close_during_export(editor, build_dir, folder)
+    except BaseException:
+        print("program output:\n" + editor.program.printed(), file=sys.stderr)
+        app = w.application(editor.program.pid)
+        if app is not None:
+            print("accessibility tree:\n" + w.dump(app), file=sys.stderr)
+        try:
+            editor.shot("failure")
+        except Exception:  # noqa: BLE001 - the failure itself matters more
+            pass
+        raise
+    finally:
+        editor.program.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+    print(f"screenshots: {shots}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--in-session", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if not args.in_session:
+        return w.run_in_virtual_session([sys.executable, os.path.abspath(__file__)] + sys.argv[1:] + ["--in-session"])
+    try:
+        run_all(os.path.abspath(args.program), os.path.abspath(args.build_dir))
+    except AssertionError as failure:
+        print(f"FAILED at step: {STEPS[-1] if STEPS else '?'}: {failure}", file=sys.stderr)
+        print(f"{len(STEPS) - 1} passed, 1 failed")
+        return 1
+    print(f"{len(STEPS)} passed, 0 failed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
