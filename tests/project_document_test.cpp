@@ -104,6 +104,7 @@ TEST(ProjectDocument, SpecimenDocumentsFailWithPlacedTexts) {
         {R"({"schemaVersion":"1.0"}§)", "missing field `id`"},
         {R"({"id":"a","id"§:"b"})", "duplicate field `id`"},
         {R"({"id":"a","id"   §: "b"})", "duplicate field `id`"},
+        {R"({"name":"n","id":"a","name"§:"x"})", "duplicate field `name`"},
         {R"({"schemaVersion":1§})", "invalid type: integer `1`, expected a string"},
         {R"({"schemaVersion":§[]})", "invalid type: sequence, expected a string"},
         {R"({"schemaVersion": §{}})", "invalid type: map, expected a string"},

@@ -89,16 +89,18 @@ int match_key(const std::array<Field<R>, N>& fields, std::string_view key) {
     return -1;
 }
 
-// Consumes the string under the cursor when it is exactly `key` written
-// without escapes. Declared keys hold no quote, backslash or control byte,
-// so equal bytes and a quote after them are the whole string.
-inline bool take_key(json::Reader& r, std::string_view key) {
+// Consumes the key under the cursor and its colon when the key is exactly
+// `key`, written without escapes and followed directly by the colon.
+// Declared keys hold no quote, backslash or control byte, so equal bytes
+// and a quote after them are the whole string.
+inline bool take_key_and_colon(json::Reader& r, std::string_view key) {
     const std::size_t begin = r.pos + 1;
     const std::size_t end = begin + key.size();
-    if (end >= r.text.size() || r.text[end] != '"' || !bytes_equal(r.text.data() + begin, key.data(), key.size())) {
+    if (end + 1 >= r.text.size() || r.text[end] != '"' || r.text[end + 1] != ':' ||
+        !bytes_equal(r.text.data() + begin, key.data(), key.size())) {
         return false;
     }
-    r.pos = end + 1;
+    r.pos = end + 2;
     return true;
 }
 
@@ -107,7 +109,7 @@ inline bool take_key(json::Reader& r, std::string_view key) {
 template <const auto& Shape, class R, std::size_t... I>
 bool read_field(json::Reader& r, R& out, std::size_t index, std::index_sequence<I...>) {
     bool read = false;
-    ((index == I && (read = Shape.fields[I].read(r, out), true)) || ...);
+    static_cast<void>(((index == I && (read = Shape.fields[I].read(r, out), true)) || ...));
     return read;
 }
 
@@ -137,20 +139,22 @@ bool read_object_form(json::Reader& r, R& out) {
         if (step == json::Step::close) break;
         if (r.text[r.pos] != '"') return json::fail_here(r, "key must be a string");
         int index = -1;
-        if (next < N && take_key(r, Shape.fields[next].key)) {
+        const bool colon_taken = next < N && take_key_and_colon(r, Shape.fields[next].key);
+        if (colon_taken) {
             index = static_cast<int>(next);
         } else {
             std::string_view key;
             if (!json::read_string(r, key)) return false;
             index = match_key(Shape.fields, key);
+            json::peek_after_whitespace(r);
         }
-        // A repeated key is placed at the last byte before its colon.
-        json::peek_after_whitespace(r);
         const std::uint32_t bit = index < 0 ? 0 : std::uint32_t{1} << index;
         if ((given & bit) != 0) {
+            // Placed at the last byte before the colon.
+            if (colon_taken) --r.pos;
             return json::fail_behind(r, "duplicate field `" + std::string(Shape.fields[index].key) + "`");
         }
-        if (!json::read_colon(r)) return false;
+        if (!colon_taken && !json::read_colon(r)) return false;
         if (index < 0) {
             if (!json::skip_value(r)) return false;
             continue;
