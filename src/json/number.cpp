@@ -202,8 +202,10 @@ bool read_double(Reader& r, double& out) {
         }
         return true;
     }
-    // Both factors are exact doubles, so one division rounds correctly.
-    const double value = static_cast<double>(significand) / exact_powers_of_ten[fraction_digits];
+    // Both factors are exact doubles, so one division rounds correctly; an
+    // integer needs none.
+    double value = static_cast<double>(significand);
+    if (fraction_digits > 0) value /= exact_powers_of_ten[fraction_digits];
     out = negative ? -value : value;
     r.pos = static_cast<std::size_t>(p - s);
     return true;
