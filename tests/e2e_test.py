@@ -339,22 +339,21 @@ def arrange(editor):
 
 
 def move_and_trim(editor, boxes):
-    _, second, _, top = boxes
-    editor.step("move: the clip on Video 2 dragged 1.5 s to the right")
+    top = boxes[3]
+    editor.step("move: the clip on Video 2 dragged 1 s to the right")
     middle_y = (top[1] + top[3]) // 2
-    shift = round(1.5 * PIXELS_PER_SECOND)
-    drag(((top[0] + top[2]) // 2, middle_y), ((top[0] + top[2]) // 2 + shift, middle_y))
-    w.wait_for(lambda: abs(editor.clip_boxes()[3][0] - (top[0] + shift)) <= 2, "the moved clip at 1.5 s")
+    drag(((top[0] + top[2]) // 2, middle_y), ((top[0] + top[2]) // 2 + PIXELS_PER_SECOND, middle_y))
+    w.wait_for(lambda: abs(editor.clip_boxes()[3][0] - (top[0] + PIXELS_PER_SECOND)) <= 2, "the moved clip at 1 s")
     editor.inspector()
     editor.button("Clip löschen")  # the pressed clip is the selection now
+    moved = editor.clip_boxes()[3]
 
-    editor.step("trim: the second clip on Video 1 trimmed by 1 s at its right edge")
-    handle_x = second[2] - 4
-    middle_y = (second[1] + second[3]) // 2
-    drag((handle_x, middle_y), (handle_x - PIXELS_PER_SECOND, middle_y))
-    w.wait_for(lambda: abs(editor.clip_boxes()[1][2] - (second[2] - PIXELS_PER_SECOND)) <= 2,
-               "the trimmed clip ending at 5 s")
-    check(abs(editor.clip_boxes()[1][0] - second[0]) <= 1, "the trim moved the clip's left edge")
+    editor.step("trim: the same clip trimmed by 1.5 s at its right edge")
+    handle_x = moved[2] - 4
+    shift = round(1.5 * PIXELS_PER_SECOND)
+    drag((handle_x, middle_y), (handle_x - shift, middle_y))
+    w.wait_for(lambda: abs(editor.clip_boxes()[3][2] - (moved[2] - shift)) <= 2, "the trimmed clip ending at 2.5 s")
+    check(abs(editor.clip_boxes()[3][0] - moved[0]) <= 1, "the trim moved the clip's left edge")
     editor.shot("moved-and-trimmed")
     return editor.clip_boxes()
 
@@ -399,7 +398,7 @@ def play_preview(editor):
     shot = editor.shot("preview-playing", hold_still=False)
     x, y = centre(video)
     check(close_to(pixel(shot, x, y), RED), f"the preview shows {pixel(shot, x, y)} at its centre, not red")
-    # Playback stops by itself at the gap after 5 s; else it is paused here.
+    # Playback stops by itself at the last clip's end; else it is paused here.
     pause = w.find(editor.frame, w.by("push button", "⏸ Pause"))
     if pause is not None:
         w.press(pause)
@@ -435,22 +434,23 @@ def export_main_road(editor, build_dir, folder):
     w.press(editor.button("Schließen", dialog))
     w.wait_for(lambda: w.find(editor.frame, w.by("dialog", "Exportieren")) is None, "the dialog to close")
 
-    editor.step("the exported file: HEVC, 1920x1080, 5 s; frames show the expected clips")
+    editor.step("the exported file: HEVC, 1920x1080, 6 s; frames show the expected clips")
     streams, text = probe(build_dir, target)
     check("codec_name=hevc" in text and "codec_name=aac" in text, f"streams:\n{text}")
     check(streams.get("width") == "1920" and streams.get("height") == "1080", f"frame size:\n{text}")
-    check(abs(float(streams["duration"]) - 5.0) < 0.15, f"duration {streams['duration']}")
+    check(abs(float(streams["duration"]) - 6.0) < 0.15, f"duration {streams['duration']}")
     text_box = (800, 850, 1120, 1000)  # around the overlay's place, x 0.5 and y 0.85
     cases = [
         # seconds, expected centre colour, overlay text drawn
-        (1.0, RED, False),   # only the first clip of Video 1
-        (2.5, RED, True),    # the moved clip of Video 2 on top, with its text
-        (4.75, GREY, False),  # the trimmed, desaturated clip after the top clip's end
+        (0.5, RED, False),  # only the first clip of Video 1
+        (2.0, RED, True),  # the moved and trimmed clip of Video 2 on top, with its text
+        (5.0, GREY, False),  # the second clip of Video 1, without colour
     ]
     for seconds, colour, with_text in cases:
         frame = frame_at(build_dir, target, seconds)
         save_frame(build_dir, target, seconds, os.path.join(editor.shots, f"frame-{seconds}s.png"))
         got = rgb(frame, FRAME_WIDTH // 2, FRAME_HEIGHT // 3)
+        print(f"frame at {seconds} s: centre {got}")
         check(close_to(got, colour), f"at {seconds} s the centre is {got}, expected about {colour}")
         white = white_pixels(frame, *text_box)
         check((white > 50) == with_text, f"at {seconds} s {white} white pixels where the overlay text goes")
@@ -509,7 +509,7 @@ def close_during_export(editor, build_dir, folder):
     check(editor.program.child_processes("ffmpeg") == renders, "the first render stopped")
     w.wait_for(lambda: not editor.program.child_processes("ffmpeg"), "the first render to end", timeout=180)
     streams, text = probe(build_dir, target)
-    check("codec_name=hevc" in text and abs(float(streams["duration"]) - 5.0) < 0.15, f"its file:\n{text}")
+    check("codec_name=hevc" in text and abs(float(streams["duration"]) - 6.0) < 0.15, f"its file:\n{text}")
     check(w.find(fresh, w.with_text("Export erfolgreich")) is None, "the fresh dialog showed the first render")
     w.press(editor.button("Schließen", fresh))
 
