@@ -8,20 +8,6 @@
 namespace tavelmoor::json {
 namespace {
 
-// Significands up to 19 digits fit 64 bits; from 2^53 on a double cannot
-// hold them exactly.
-constexpr int max_short_digits = 19;
-constexpr std::uint64_t max_exact_significand = std::uint64_t{1} << 53;
-// Powers of ten that a double holds exactly.
-constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// Takes the digits at `p` into `significand`.
-inline const char* take_digits(const char* p, const char* end, std::uint64_t& significand) {
-    for (; p < end && is_digit(*p); ++p) significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
-    return p;
-}
-
 // Digits after a point or an exponent letter; at least one must follow.
 bool require_digit(Reader& r) {
     if (r.pos >= r.text.size()) return fail_at_end(r, "EOF while parsing a value");
@@ -164,50 +150,14 @@ bool read_number(Reader& r, Number& out) {
 }
 
 
-bool read_double(Reader& r, double& out) {
-    const char* const s = r.text.data();
-    const char* const end = s + r.text.size();
-    const char* p = s + r.pos;
-    const bool negative = *p == '-';
-    p += negative;
-    const char* const digits = p;
-    std::uint64_t significand = 0;
-    if (p < end && *p == '0') {
-        ++p;
-    } else {
-        p = take_digits(p, end, significand);
+bool read_double_general(Reader& r, double& out) {
+    Number number;
+    if (!read_number(r, number)) return false;
+    switch (number.kind) {
+    case Number::Kind::unsigned_integer: out = static_cast<double>(number.u); break;
+    case Number::Kind::negative_integer: out = static_cast<double>(number.i); break;
+    case Number::Kind::floating: out = number.f; break;
     }
-    const std::ptrdiff_t integer_digits = p - digits;
-    std::ptrdiff_t fraction_digits = 0;
-    const bool point = integer_digits > 0 && p < end && *p == '.';
-    if (point) {
-        const char* const fraction = ++p;
-        p = take_digits(p, end, significand);
-        fraction_digits = p - fraction;
-    }
-    // Anything else (an exponent, a malformed number, many digits) takes the
-    // general path, which also names the faults. The significand may have
-    // wrapped only with more than 19 digits, which the general path takes.
-    const bool plain = integer_digits > 0 && (!point || fraction_digits > 0) &&
-                       (p == end || (*p != 'e' && *p != 'E' && !is_digit(*p))) &&
-                       integer_digits + fraction_digits <= max_short_digits && significand <= max_exact_significand &&
-                       fraction_digits <= 22;
-    if (!plain) {
-        Number number;
-        if (!read_number(r, number)) return false;
-        switch (number.kind) {
-        case Number::Kind::unsigned_integer: out = static_cast<double>(number.u); break;
-        case Number::Kind::negative_integer: out = static_cast<double>(number.i); break;
-        case Number::Kind::floating: out = number.f; break;
-        }
-        return true;
-    }
-    // Both factors are exact doubles, so one division rounds correctly; an
-    // integer needs none.
-    double value = static_cast<double>(significand);
-    if (fraction_digits > 0) value /= exact_powers_of_ten[fraction_digits];
-    out = negative ? -value : value;
-    r.pos = static_cast<std::size_t>(p - s);
     return true;
 }
 

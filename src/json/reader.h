@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/string_scan.h"
 #include "json/value.h"
 
 namespace tavelmoor::json {
@@ -118,10 +119,22 @@ inline bool read_colon(Reader& r) {
     return fail_colon(r);
 }
 
+// read_string from the first byte that ends the string's plain run.
+bool read_escaped_string(Reader& r, std::size_t stop, std::string_view& out);
+
 // The cursor stands on the opening quote. `out` views the text itself when
 // the string holds no escape, else the scratch buffer (valid until the next
 // string is read).
-bool read_string(Reader& r, std::string_view& out);
+inline bool read_string(Reader& r, std::string_view& out) {
+    const char* const s = r.text.data();
+    const std::size_t n = r.text.size();
+    const std::size_t begin = r.pos + 1;
+    const std::size_t stop = find_string_stop(s, begin, n);
+    if (stop == n || s[stop] != '"') return read_escaped_string(r, stop, out);
+    out = std::string_view(s + begin, stop - begin);
+    r.pos = stop + 1;
+    return true;
+}
 
 // Passes over a string without resolving it; any "\u" escape with four
 // hex digits is taken, paired or not.
@@ -144,13 +157,68 @@ struct NumberSpan {
 // The cursor stands on a "-" or a digit; it ends after the number.
 bool scan_number(Reader& r, NumberSpan& out);
 
-// Reads a number as the nearest double; plain decimals such as 12.5 take a
-// short path.
-bool read_double(Reader& r, double& out);
 
 // Scans a number and converts it: a plain integer within the 64-bit range
 // keeps its kind, -0 and everything else become a double.
 bool read_number(Reader& r, Number& out);
+
+// Significands up to 19 digits fit 64 bits; from 2^53 on a double cannot
+// hold them exactly.
+inline constexpr int max_short_digits = 19;
+inline constexpr std::uint64_t max_exact_significand = std::uint64_t{1} << 53;
+// Powers of ten that a double holds exactly.
+inline constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Takes the digits at `p` into `significand`.
+inline const char* take_digits(const char* p, const char* end, std::uint64_t& significand) {
+    for (; p < end && is_digit(*p); ++p) significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
+    return p;
+}
+
+// read_number, as the nearest double.
+bool read_double_general(Reader& r, double& out);
+
+// Reads a number as the nearest double; plain decimals such as 12.5 take a
+// short path here.
+inline bool read_double(Reader& r, double& out) {
+    const char* const s = r.text.data();
+    const char* const end = s + r.text.size();
+    const char* p = s + r.pos;
+    const bool negative = *p == '-';
+    p += negative;
+    const char* const digits = p;
+    std::uint64_t significand = 0;
+    if (p < end && *p == '0') {
+        ++p;
+    } else {
+        p = take_digits(p, end, significand);
+    }
+    const std::ptrdiff_t integer_digits = p - digits;
+    std::ptrdiff_t fraction_digits = 0;
+    const bool point = integer_digits > 0 && p < end && *p == '.';
+    if (point) {
+        const char* const fraction = ++p;
+        p = take_digits(p, end, significand);
+        fraction_digits = p - fraction;
+    }
+    // Anything else (an exponent, a malformed number, many digits) takes the
+    // general path, which also names the faults. The significand may have
+    // wrapped only with more than 19 digits, which the general path takes.
+    const bool plain = integer_digits > 0 && (!point || fraction_digits > 0) &&
+                       (p == end || (*p != 'e' && *p != 'E' && !is_digit(*p))) &&
+                       integer_digits + fraction_digits <= max_short_digits && significand <= max_exact_significand &&
+                       fraction_digits <= 22;
+    if (!plain) return read_double_general(r, out);
+    // Both factors are exact doubles, so one division rounds correctly; an
+    // integer needs none.
+    double value = static_cast<double>(significand);
+    if (fraction_digits > 0) value /= exact_powers_of_ten[fraction_digits];
+    out = negative ? -value : value;
+    r.pos = static_cast<std::size_t>(p - s);
+    return true;
+}
 
 // The cursor stands on the first letter of `word` ("true", "false", "null").
 bool read_literal(Reader& r, std::string_view word);
