@@ -31,6 +31,7 @@ from window_driver import Atspi  # noqa: E402
 STEPS = []
 FRAME_WIDTH, FRAME_HEIGHT = 1920, 1080
 PIXELS_PER_SECOND = 60  # the timeline's one scale
+RED_NAME, TONE_NAME = "a red.mp4", "c tone.wav"
 
 RED = (255, 0, 0)
 # Red with its saturation taken away: a mid grey.
@@ -200,18 +201,16 @@ class Editor:
         return w.wait_for(lambda: (xdotool("search", "--onlyvisible", "--pid", self.program.pid,
                                            "--name", f"^{title}$").split() or [None])[0], f"the window {title!r}")
 
-    def type_location(self, role_name, title, path, select_all):
-        dialog = self.program.wait_top_level(w.by(role_name, title), f"the dialog {title!r}")
+    def type_save_path(self, path):
+        """Types the whole path over the proposed name in the save dialog's
+        name field and accepts it with Return."""
+        title = "Save File"
         window = self.dialog_window(title)
+        save = self.program.wait_top_level(w.by("file chooser", title), "the save dialog")
         xdotool("windowfocus", "--sync", window)
-        if select_all:  # the save dialog's name field holds the proposed name
-            entry = self.program.wait_node(lambda n: w.role(n) == "text" and w.showing(n), "the name field",
-                                           root=dialog)
-            xdotool("key", "ctrl+a")
-        else:
-            xdotool("key", "ctrl+l")
-            entry = self.program.wait_node(lambda n: w.role(n) == "text" and w.showing(n),
-                                           "the location field", root=dialog)
+        entry = self.program.wait_node(lambda n: w.role(n) == "text" and w.showing(n), "the name field", root=save)
+        check(w.text(entry) == "export.mp4", f"the proposed name {w.text(entry)!r}")
+        xdotool("key", "ctrl+a")
         xdotool("type", "--delay", 5, path)
         w.wait_for(lambda: w.text(entry) == path, f"the typed path {path}")
 
@@ -219,21 +218,72 @@ class Editor:
         # folder, so Return is pressed again until the dialog goes. The key
         # goes to the dialog's own window, never to the editor behind it.
         def accepted():
-            if not any(w.by(role_name, title)(t) and w.showing(t) for t in self.program.top_levels()):
+            if not any(w.by("file chooser", title)(t) and w.showing(t) for t in self.program.top_levels()):
                 return True
             xdotool("key", "--window", window, "Return")
             return False
-        w.wait_for(accepted, f"the dialog {title!r} to accept {path}", interval=1.0)
+        w.wait_for(accepted, f"the save dialog to accept {path}", interval=1.0)
 
-    def import_file(self, path):
+    def import_folder(self, folder, count):
+        """Opens the folder in the open dialog through its location field,
+        picks all of its `count` files (a click on the first, a shift-click
+        on the last) and opens them."""
         self.press("+ Importieren")
-        self.type_location("file chooser", "Open Files", path, select_all=False)
+        dialog = self.program.wait_top_level(w.by("file chooser", "Open Files"), "the open dialog")
+        window = self.dialog_window("Open Files")
+        xdotool("windowfocus", "--sync", window)
+        xdotool("key", "ctrl+l")
+        entry = self.program.wait_node(lambda n: w.role(n) == "text" and w.showing(n), "the location field",
+                                       root=dialog)
+        location = folder + "/"
+        xdotool("type", "--delay", 5, location)
+        w.wait_for(lambda: w.text(entry) == location, f"the typed folder {location}")
+
+        def rows():
+            table = w.find(dialog, w.by("table", "Files"))
+            if table is None:
+                return []
+            nodes = w.children(table)
+            headers = [w.name(n) for n in nodes if w.role(n) == "table column header"]
+            if "Location" in headers or not headers:  # still the recent files
+                return []
+            cells = [n for n in nodes if w.role(n) == "table cell"]
+            return [cells[i:i + len(headers)] for i in range(0, len(cells), len(headers))]
+
+        def shown():
+            if len(rows()) == count:
+                return True
+            xdotool("key", "--window", window, "Return")  # ignored while the folder is looked up
+            return False
+        w.wait_for(shown, f"the folder {folder} in the open dialog", interval=1.0)
+
+        def selected():
+            return [r for r in rows() if r[0].get_state_set().contains(Atspi.StateType.SELECTED)]
+
+        # Without a window manager the click does not move the keyboard
+        # focus from the location field to the list, and the list then
+        # ignores the shift-click: the list is given the focus first.
+        Atspi.Component.grab_focus(w.find(dialog, w.by("table", "Files")))
+        click(rows()[0][0])
+        w.wait_for(lambda: len(selected()) == 1, "the first file to be selected")
+
+        def all_picked():
+            if len(selected()) == count:
+                return True
+            xdotool("mousemove", "--sync", *centre(rows()[-1][0]))
+            xdotool("keydown", "shift")
+            xdotool("click", "1")
+            xdotool("keyup", "shift")
+            return False
+        w.wait_for(all_picked, f"all {count} files to be selected", interval=0.5)
+        self.shot("open-dialog")
+        self.program.press_until_gone(dialog, "Open", w.by("file chooser", "Open Files"), "the open dialog to accept")
 
     def choose_target(self, dialog, path):
         self.press("Zielpfad wählen...", dialog)
         save = self.program.wait_top_level(w.by("file chooser", "Save File"), "the save dialog")
         check(w.find(save, w.by("combo box", "MP4")) is not None, "the save dialog's filter MP4")
-        self.type_location("file chooser", "Save File", path, select_all=True)
+        self.type_save_path(path)
 
     def export_dialog(self):
         return self.node(w.by("dialog", "Exportieren"), "the export dialog")
@@ -242,18 +292,22 @@ class Editor:
 # --- fixtures and the exported file -------------------------------------------
 
 def make_fixtures(build_dir, folder):
+    """A folder of three media files, in the dialog's order by name: a red
+    video with sound, a file that no probe can read, a tone."""
+    folder = os.path.join(folder, "media")
+    os.makedirs(folder)
     ffmpeg = os.path.join(build_dir, "ffmpeg")
-    red = os.path.join(folder, "red.mp4")
+    red = os.path.join(folder, RED_NAME)
     subprocess.run([ffmpeg, "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:size=640x360:rate=30",
                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "3",
                     "-pix_fmt", "yuv420p", "-c:v", "libx264", "-c:a", "aac", red], check=True)
-    tone = os.path.join(folder, "tone.wav")
+    tone = os.path.join(folder, TONE_NAME)
     subprocess.run([ffmpeg, "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=660:sample_rate=48000",
                     "-t", "2", tone], check=True)
-    broken = os.path.join(folder, "broken.mkv")
+    broken = os.path.join(folder, "b broken.mkv")
     with open(broken, "wb") as f:
         f.write(b"no media in here\n")
-    return red, broken, tone
+    return folder, broken
 
 
 def probe(build_dir, path):
@@ -286,26 +340,23 @@ def white_pixels(frame, x0, y0, x1, y1):
 
 # --- the roads -----------------------------------------------------------------
 
-def import_media(editor, red, broken, tone):
-    editor.step("import: the red video through the open dialog, probed and listed")
-    editor.import_file(red)
-    editor.wait_text("3.0s · 640x360")
-    editor.wait_text("red.mp4")
-
-    editor.step("import: the unreadable file shows its message box, and the import goes on")
-    editor.import_file(broken)
+def import_media(editor, media, broken):
+    editor.step("import: three files picked in the open dialog; the unreadable one shows its message box, "
+                "and the import goes on")
+    editor.import_folder(media, 3)
     alert = editor.program.wait_top_level(w.by("alert"), "the message box")
     check(w.find(alert, w.with_text("Konnte Datei nicht lesen: " + broken)) is not None,
           "the message box names the unreadable file")
-    editor.shot("unreadable-file")
-    # The message box does not hold the editor up: the next import runs
-    # while it is still open.
-    editor.import_file(tone)
+    # The third file is probed while the message box is still open.
     editor.wait_text("2.0s")
+    names = [w.text(n) for n in w.find_all(editor.frame, lambda n: w.text(n) in (RED_NAME, TONE_NAME))]
+    check(names == [RED_NAME, TONE_NAME], f"the media list holds {names}")
+    editor.wait_text("3.0s · 640x360")
+    check(w.find(editor.frame, w.with_text("broken.mkv")) is None, "the unreadable file was listed")
+    check(any(w.showing(t) for t in editor.program.top_levels() if w.by("alert")(t)), "the message box closed")
+    editor.shot("unreadable-file")
     w.press(w.find(alert, w.by("push button", "OK")))
     editor.program.wait_gone(w.by("alert"), "the message box to close")
-    check(w.find(editor.frame, w.with_text("broken.mkv")) is None, "the unreadable file was listed")
-    editor.shot("imported")
 
 
 def media_buttons(editor, file_name):
@@ -326,8 +377,8 @@ def arrange(editor):
     editor.press("+ Video-Spur")
     editor.node(lambda n: w.role(n) == "push button" and w.name(n) == "+ Video 2", "the button + Video 2")
     for caption in ("+ Video 1", "+ Video 1", "+ Video 2"):
-        w.press(media_buttons(editor, "red.mp4")[caption])
-    w.press(media_buttons(editor, "tone.wav")["+ Audio 1"])
+        w.press(media_buttons(editor, RED_NAME)[caption])
+    w.press(media_buttons(editor, TONE_NAME)["+ Audio 1"])
     boxes = editor.wait_boxes(4, "four clip boxes")
     # Rows: Video 1 (two clips of 3 s), Audio 1 (2 s), Video 2 (3 s).
     widths = [b[2] - b[0] for b in boxes]
@@ -524,13 +575,13 @@ def run_all(program_path, build_dir):
     for variable in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"):
         env[variable] = os.path.join(folder, "home", variable.lower())
         os.makedirs(env[variable])
-    red, broken, tone = make_fixtures(build_dir, folder)
+    media, broken = make_fixtures(build_dir, folder)
     editor = Editor(program_path, env, shots)
     try:
         editor.step("start: the window shows the editor's page")
         editor.start()
         editor.shot("started")
-        import_media(editor, red, broken, tone)
+        import_media(editor, media, broken)
         boxes = move_and_trim(editor, arrange(editor))
         set_clip_values(editor, boxes)
         play_preview(editor)
