@@ -8,7 +8,7 @@
 #include "float_text.h"
 #include "json_number.h"
 #include "platform/child_process.h"
-#include "utf8_lossy.h"
+#include "text/utf8_lossy.h"
 #include "windows_path.h"
 
 namespace tavelmoor {

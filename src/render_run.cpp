@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "render_progress.h"
-#include "utf8_lossy.h"
+#include "text/utf8_lossy.h"
 
 namespace tavelmoor {
 namespace {

@@ -85,15 +85,6 @@ TEST(FilterEscaping, ExpressionsPathsAndColours) {
     EXPECT_EQ(escape_option_value("[x],y;z"), "\\[x\\]\\,y\\;z");
 }
 
-TEST(FilterEscaping, InvalidUtf8BecomesReplacementCharacter) {
-    EXPECT_EQ(valid_utf8("/tmp/caf\xC3\xA9"), "/tmp/caf\xC3\xA9");
-    EXPECT_EQ(valid_utf8("/tmp/caf\xE9/x"), "/tmp/caf\xEF\xBF\xBD/x");
-    EXPECT_EQ(valid_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a lone surrogate
-    EXPECT_EQ(valid_utf8("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
-    EXPECT_EQ(valid_utf8("\xF0\x9F\x98/"), "\xEF\xBF\xBD/");  // a broken-off character is one
-    EXPECT_EQ(valid_utf8("\xFF\xC3"), "\xEF\xBF\xBD\xEF\xBF\xBD");
-}
-
 TEST(Fonts, RoleByFamilyAfterLowerCasing) {
     struct Case {
         std::string family;

@@ -1,7 +1,7 @@
 // Reading tool output as UTF-8: every maximal invalid sequence becomes one
 // U+FFFD and valid text passes unchanged.
 
-#include "utf8_lossy.h"
+#include "text/utf8_lossy.h"
 
 #include <gtest/gtest.h>
 

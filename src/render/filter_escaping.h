@@ -19,8 +19,4 @@ std::string escape_option_value(std::string_view value);
 // "D:\exports\job" reaches the filter as "D\\:/exports/job".
 std::string escape_path_value(std::string_view path);
 
-// Bytes that are not valid UTF-8 become U+FFFD, one for each broken-off or
-// stray sequence, so the graph stays text.
-std::string valid_utf8(std::string_view bytes);
-
 }  // namespace tavelmoor

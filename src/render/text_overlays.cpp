@@ -9,6 +9,7 @@
 #include "render/filter_template.h"
 #include "render/fonts.h"
 #include "render/number_format.h"
+#include "text/utf8_lossy.h"
 
 namespace tavelmoor {
 
@@ -54,7 +55,7 @@ std::string drawtext_filter(const std::string& input, const TextOverlay& overlay
     const std::string enable = fill_template(overlay_enable_template, {start, end});
     const std::string& font = font_file_for_role(font_role_for_family(overlay.fontFamily));
     return fill_template(drawtext_template,
-                         {input, escape_path_value(font), escape_path_value(valid_utf8(file_path)),
+                         {input, escape_path_value(font), escape_path_value(utf8_lossy(file_path)),
                           format_number(overlay.x), format_number(overlay.y), format_count(overlay.fontSize),
                           escape_option_value(overlay.color), escape_expression(alpha), escape_expression(enable),
                           label});

@@ -1,4 +1,4 @@
-#include "utf8_lossy.h"
+#include "text/utf8_lossy.h"
 
 #include <cstdint>
 
