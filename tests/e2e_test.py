@@ -505,6 +505,10 @@ def export_main_road(editor, build_dir, folder):
         check(close_to(got, colour), f"at {seconds} s the centre is {got}, expected about {colour}")
         white = white_pixels(frame, *text_box)
         check((white > 50) == with_text, f"at {seconds} s {white} white pixels where the overlay text goes")
+    # Both red clips come from one file: the upper one must end at its own
+    # end and not run on over the fade into the grey clip.
+    got = rgb(frame_at(build_dir, target, 3.25), FRAME_WIDTH // 2, FRAME_HEIGHT // 3)
+    check(not close_to(got, RED), f"at 3.25 s the centre is {got}: the upper clip runs on past its end")
 
 
 def empty_number_field(editor, folder, boxes):

@@ -135,6 +135,25 @@ TEST_F(Export, CrossfadeIntoAnOverlappingClip) {
     EXPECT_GT(loudness_at(output_, 1.0), 0.03);
 }
 
+// One file feeding clips on two tracks: the upper clip, made grey, ends where
+// its own piece of the file ends, and the lower clip shows after it.
+TEST_F(Export, OneFileOnTwoTracksEndsEachClipAtItsOwnEnd) {
+    Clip grey = clip("r", 0.5, 1, 0, 0.5);
+    grey.colorCorrection.saturation = -1;
+    const VideoProject p = project(320, 240, {media_asset("r", "red_720p25.mp4")},
+                                   {video_track(0, {clip("r", 0, 2, 0, 2)}), video_track(1, {grey})});
+    export_and_check_container(p, 2);
+    const Rgb grey_of_red = frame_at(output_, 0.75, 320, 240).at(160, 120);
+    EXPECT_TRUE(grey_of_red.r > 40 && grey_of_red.r < 160 && std::abs(grey_of_red.r - grey_of_red.g) < 20)
+        << grey_of_red;
+    expect_colours(p, {
+                          {0.25, 160, 120, red},
+                          {1.1, 160, 120, red},
+                          {1.5, 160, 120, red},
+                          {1.9, 160, 120, red},
+                      });
+}
+
 // Two stacked tracks with text overlays on the upper one, encoded as H.265.
 TEST_F(Export, StackedTracksWithTextOverlaysAsH265) {
     TextOverlay tricky = overlay("ov-tricky", "100 % {pts} 'q' \"dq\" \\ C: \xC3\xBC\xE2\x82\xAC", 0.1, 0.9);

@@ -21,8 +21,8 @@ struct Color {
 
 inline std::string video_clip(const std::string& input, const std::string& in, const std::string& out,
                               const std::string& label, Frame f = {}, Color c = {}) {
-    return "[" + input + ":v]trim=start=" + in + ":end=" + out +
-           ",setpts=PTS-STARTPTS,fps=30,settb=AVTB,scale=iw*sar:ih,scale=" + f.width + ":" + f.height +
+    return "[" + input + ":v]fps=30,trim=start=" + in + ":end=" + out +
+           ",setpts=PTS-STARTPTS,settb=AVTB,scale=iw*sar:ih,scale=" + f.width + ":" + f.height +
            ":force_original_aspect_ratio=decrease,eq=brightness=" + c.brightness + ":contrast=" + c.contrast +
            ":saturation=" + c.saturation + ",colortemperature=temperature=" + c.temperature +
            ",format=yuva420p,pad=" + f.width + ":" + f.height +

@@ -18,9 +18,12 @@ namespace tavelmoor {
 // rate or time base differ), square pixels (concat refuses a different pixel
 // shape; a 720x576 4:3 picture is first widened to 768x576 so it keeps its
 // shape on screen), and the border padded after the alpha plane exists, so
-// that it is transparent and lower tracks show through it.
+// that it is transparent and lower tracks show through it. The rate is set
+// before the cut: after it, the rate filter would pad the clip up to where
+// it saw its input end, which for a file that feeds several clips lies past
+// the clip's own end.
 inline constexpr std::string_view video_clip_chain_template =
-    "[{}:v]trim=start={}:end={},setpts=PTS-STARTPTS,fps=30,settb=AVTB,scale=iw*sar:ih,"
+    "[{}:v]fps=30,trim=start={}:end={},setpts=PTS-STARTPTS,settb=AVTB,scale=iw*sar:ih,"
     "scale={}:{}:force_original_aspect_ratio=decrease,eq=brightness={}:contrast={}:saturation={},"
     "colortemperature=temperature={},format=yuva420p,pad={3}:{}:(ow-iw)/2:(oh-ih)/2:color=black@0.0,setsar=1[{9}]";
 inline constexpr std::string_view transparent_source_template =
