@@ -22,6 +22,7 @@ const uiDir = resolve(here, "..", "ui");
 const distDir = join(uiDir, "dist");
 const { chromium } = createRequire(join(uiDir, "package.json"))("playwright-core");
 const { attachFakeHost, contentType } = await import(join(uiDir, "e2e", "fake-host.mjs"));
+const { CHROMIUM_FLAGS, CHROMIUM_PATH } = await import(join(uiDir, "e2e", "chromium.mjs"));
 const { importMedia, readProject } = await import(join(uiDir, "e2e", "editor-fixtures.mjs"));
 
 const TRACKS_PER_KIND = 10;
@@ -129,18 +130,9 @@ async function main() {
   const server = await servePage();
   const profile = mkdtempSync(join(tmpdir(), "tavelmoor-bench-profile-"));
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
+    executablePath: CHROMIUM_PATH,
     headless: false, // --headless is among the flags
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
+    args: CHROMIUM_FLAGS,
     viewport: { width: 1440, height: 900 },
   });
   try {

@@ -35,6 +35,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve, sep } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
+import { CHROMIUM_FLAGS, CHROMIUM_PATH } from "./chromium.mjs";
 import { attachFakeHost, contentType, startFileServer } from "./fake-host.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -42,17 +43,6 @@ const uiDir = resolve(here, "..");
 const distDir = join(uiDir, "dist");
 const outDir = join(here, "out");
 const filters = process.argv.slice(2);
-
-const CHROMIUM_FLAGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-];
 
 function ensureBuilt() {
   if (existsSync(join(distDir, "index.html"))) return;
@@ -158,7 +148,7 @@ async function main() {
   let failed = 0;
   try {
     context = await chromium.launchPersistentContext(profile, {
-      executablePath: "/usr/bin/chromium",
+      executablePath: CHROMIUM_PATH,
       headless: false, // --headless is among the flags: Debian's chromium, not the headless shell
       args: CHROMIUM_FLAGS,
       viewport: { width: 1440, height: 900 },
