@@ -1,4 +1,5 @@
 // Small documents for the components' tests.
+import { DEFAULT_COLOR_CORRECTION } from "../store";
 import type { Clip, MediaAsset, Track, VideoProject } from "../types";
 
 let counter = 0;
@@ -12,14 +13,7 @@ export function makeClip(fields: Partial<Clip> & Pick<Clip, "trackStart" | "trac
     sourceIn: 0,
     sourceOut: length,
     volume: 1,
-    colorCorrection: {
-      brightness: 0,
-      contrast: 0,
-      saturation: 0,
-      exposure: 0,
-      whiteBalanceKelvinShift: 0,
-      lutFileName: null,
-    },
+    colorCorrection: { ...DEFAULT_COLOR_CORRECTION },
     transitionIn: null,
     textOverlays: [],
     ...fields,
