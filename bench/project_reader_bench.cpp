@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -33,10 +34,14 @@ std::string uuid(std::uint64_t n) {
     return text;
 }
 
+// A number as JSON.stringify writes it: the shortest text that reads back
+// as the same double, so sums such as 0.5 + 0.1 * 3 or frame times such as
+// 100 / 30 come out with all 16 or 17 digits (3.3333333333333335). Fixed
+// notation matches it for the magnitudes used here (1e-6 up to 1e21).
 std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    return std::string(text, result.ptr);
 }
 
 // The document as the page writes it: compact, keys in declaration order.
@@ -60,7 +65,8 @@ std::string make_document(int tracks, int clips_per_track) {
                R"(","muted":false,"locked":false,"clips":[)";
         for (int c = 0; c < clips_per_track; ++c) {
             if (c) doc += ',';
-            const double start = c * 4.0 + (t % 3) * 0.125;
+            // Positions snapped to frames of 30 fps on two tracks of three.
+            const double start = c * 4.0 + (t % 3) * 10 / 30.0;
             doc += R"({"id":")" + uuid(n++) + R"(","assetId":")" + uuid(100 + (c + t) % 50) + R"(","trackStart":)" +
                    number(start) + R"(,"trackEnd":)" + number(start + 3.75) + R"(,"sourceIn":)" + number(c % 7 * 0.5) +
                    R"(,"sourceOut":)" + number(c % 7 * 0.5 + 3.75) + R"(,"volume":)" + number(0.5 + c % 10 * 0.1) +
