@@ -5,6 +5,7 @@
 // fault (its text and place) in the state; the first fault ends the reading.
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -204,18 +205,23 @@ inline bool read_double(Reader& r, double& out) {
         fraction_digits = p - fraction;
     }
     // Anything else (an exponent, a malformed number, many digits) takes the
-    // general path, which also names the faults. The significand may have
-    // wrapped only with more than 19 digits, which the general path takes.
+    // general path, which also names the faults.
     const bool plain = integer_digits > 0 && (!point || fraction_digits > 0) &&
                        (p == end || (*p != 'e' && *p != 'E' && !is_digit(*p))) &&
-                       integer_digits + fraction_digits <= max_short_digits && significand <= max_exact_significand &&
-                       fraction_digits <= 22;
+                       integer_digits + fraction_digits <= max_short_digits;
     if (!plain) return read_double_general(r, out);
-    // Both factors are exact doubles, so one division rounds correctly; an
-    // integer needs none.
-    double value = static_cast<double>(significand);
-    if (fraction_digits > 0) value /= exact_powers_of_ten[fraction_digits];
-    out = negative ? -value : value;
+    if (significand <= max_exact_significand && fraction_digits <= 22) {
+        // Both factors are exact doubles, so one division rounds correctly;
+        // an integer needs none.
+        double value = static_cast<double>(significand);
+        if (fraction_digits > 0) value /= exact_powers_of_ten[fraction_digits];
+        out = negative ? -value : value;
+    } else {
+        // Full-precision decimals such as 3.3333333333333335. The text is a
+        // valid number of at most 19 digits without exponent, so it cannot
+        // be out of range.
+        std::from_chars(s + r.pos, p, out);
+    }
     r.pos = static_cast<std::size_t>(p - s);
     return true;
 }
