@@ -174,7 +174,11 @@ inline constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1
 
 // Takes the digits at `p` into `significand`.
 inline const char* take_digits(const char* p, const char* end, std::uint64_t& significand) {
-    for (; p < end && is_digit(*p); ++p) significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
+    for (; p < end; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+        if (digit > 9) break;
+        significand = significand * 10 + digit;
+    }
     return p;
 }
 

@@ -64,13 +64,22 @@ inline std::uint64_t load8(const char* p) {
     return v;
 }
 
+inline std::uint32_t load4(const char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Short keys are compared as two overlapping words, longer ones eight bytes
+// at a time with a last word that may overlap the one before it.
 inline bool bytes_equal(const char* a, const char* b, std::size_t n) {
-    if (n < 8) {
+    if (n < 4) {
         for (std::size_t i = 0; i < n; ++i) {
             if (a[i] != b[i]) return false;
         }
         return true;
     }
+    if (n < 8) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
     for (std::size_t i = 0; i + 8 <= n; i += 8) {
         if (load8(a + i) != load8(b + i)) return false;
     }
