@@ -70,8 +70,9 @@ inline std::uint32_t load4(const char* p) {
     return v;
 }
 
-// Short keys are compared as two overlapping words, longer ones eight bytes
-// at a time with a last word that may overlap the one before it.
+// Keys up to 16 bytes are compared as two words that may overlap, longer
+// ones eight bytes at a time with a last word that may overlap the one
+// before it.
 inline bool bytes_equal(const char* a, const char* b, std::size_t n) {
     if (n < 4) {
         for (std::size_t i = 0; i < n; ++i) {
@@ -80,6 +81,7 @@ inline bool bytes_equal(const char* a, const char* b, std::size_t n) {
         return true;
     }
     if (n < 8) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+    if (n <= 16) return load8(a) == load8(b) && load8(a + n - 8) == load8(b + n - 8);
     for (std::size_t i = 0; i + 8 <= n; i += 8) {
         if (load8(a + i) != load8(b + i)) return false;
     }
