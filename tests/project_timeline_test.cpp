@@ -3,6 +3,7 @@
 #include <string>
 
 #include "json/reader.h"
+#include "project/field_readers.h"
 #include "project/record_readers.h"
 #include "project_fixture.h"
 
@@ -126,6 +127,26 @@ TEST(TimelineRecords, TrackFieldsKeepTheirTypes) {
         {R"({"id":"t","locked":true,"muted":true}§)", "missing field `type`"},
     };
     for (const auto& k : cases) check(parse_track, k.text, k.expected);
+}
+
+TEST(TimelineRecords, EachTrackHoldsOnlyItsOwnClips) {
+    // A clip list starts with room for as many clips as the track before it
+    // held; the lengths must still be each track's own.
+    const std::string t = R"({"id":"t","type":"video","index":0,"name":"V","muted":false,"locked":false,"clips":[]})";
+    const auto track_of = [&](int clips) {
+        std::string list;
+        for (int i = 0; i < clips; ++i) list += (i ? "," : "") + clip_json;
+        return with(t, "\"clips\":[]", "\"clips\":[" + list + "]");
+    };
+    const std::string tracks = "[" + track_of(5) + "," + track_of(0) + "," + track_of(1) + "," + track_of(3) + "]";
+    std::vector<Track> out;
+    ASSERT_EQ(read_with(read_list<Track, parse_track>, tracks, out), "ok");
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0].clips.size(), 5u);
+    EXPECT_EQ(out[1].clips.size(), 0u);
+    EXPECT_EQ(out[2].clips.size(), 1u);
+    EXPECT_EQ(out[3].clips.size(), 3u);
+    EXPECT_EQ(out[3].clips[2].id, out[0].clips[0].id);
 }
 
 TEST(TimelineRecords, TextOverlayFontSizeIsAPlainInteger) {

@@ -35,6 +35,9 @@ struct Reader {
     std::string scratch;
     // The open brackets of a value being skipped.
     std::string skip_stack;
+    // The length of a list that a reader keeps for sizing the next list of
+    // its kind (the project reader: the clips of the last track).
+    std::size_t list_length_hint = 0;
     Fault fault;
 };
 

@@ -61,7 +61,17 @@ constexpr RecordShape<Track, 7> track_shape{"Track", {
 }  // namespace
 
 bool parse_track(json::Reader& r, Track& out) { return read_record<track_shape>(r, out); }
-bool parse_clip_array(json::Reader& r, std::vector<Clip>& out) { return read_list<Clip, parse_clip>(r, out); }
+// The tracks of a project tend to hold like numbers of clips, so each list
+// starts with room for as many as the track before it held; that saves
+// moving the clips while the list grows. Room left more than half unused is
+// given back.
+bool parse_clip_array(json::Reader& r, std::vector<Clip>& out) {
+    out.reserve(r.list_length_hint);
+    if (!read_list<Clip, parse_clip>(r, out)) return false;
+    r.list_length_hint = out.size();
+    if (out.size() < out.capacity() / 2) out.shrink_to_fit();
+    return true;
+}
 bool parse_clip(json::Reader& r, Clip& out) { return read_record<clip_shape>(r, out); }
 bool parse_color_correction(json::Reader& r, ColorCorrection& out) {
     return read_record<color_correction_shape>(r, out);
