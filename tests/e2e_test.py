@@ -28,7 +28,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_driver as w  # noqa: E402
 from window_driver import Atspi  # noqa: E402
 
-STEPS = []
 FRAME_WIDTH, FRAME_HEIGHT = 1920, 1080
 PIXELS_PER_SECOND = 60  # the timeline's one scale
 RED_NAME, TONE_NAME = "a red.mp4", "c tone.wav"
@@ -38,9 +37,7 @@ RED = (255, 0, 0)
 GREY = (76, 76, 76)
 
 
-def check(condition, message):
-    if not condition:
-        raise AssertionError(message)
+check = w.check
 
 
 def close_to(colour, expected, tolerance=40):
@@ -96,8 +93,7 @@ class Editor:
     # --- steps and evidence
 
     def step(self, description):
-        print(f"--- {description}", flush=True)
-        STEPS.append(description)
+        w.step(description)
 
     def shot(self, name, hold_still=True):
         """A screenshot once the screen holds still: the web view paints a
@@ -617,14 +613,7 @@ def main():
     args = parser.parse_args()
     if not args.in_session:
         return w.run_in_virtual_session([sys.executable, os.path.abspath(__file__)] + sys.argv[1:] + ["--in-session"])
-    try:
-        run_all(os.path.abspath(args.program), os.path.abspath(args.build_dir))
-    except AssertionError as failure:
-        print(f"FAILED at step: {STEPS[-1] if STEPS else '?'}: {failure}", file=sys.stderr)
-        print(f"{len(STEPS) - 1} passed, 1 failed")
-        return 1
-    print(f"{len(STEPS)} passed, 0 failed")
-    return 0
+    return w.run_steps(run_all, os.path.abspath(args.program), os.path.abspath(args.build_dir))
 
 
 if __name__ == "__main__":

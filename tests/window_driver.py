@@ -34,6 +34,34 @@ class Timeout(AssertionError):
     pass
 
 
+# --- steps of a test run and its outcome
+
+STEPS = []
+
+
+def step(description):
+    """Starts the next step of a test run; the outcome names the last one."""
+    print(f"--- {description}", flush=True)
+    STEPS.append(description)
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def run_steps(run, *args):
+    """Runs a test made of steps and prints its plain total; the exit status."""
+    try:
+        run(*args)
+    except AssertionError as failure:
+        print(f"FAILED at step: {STEPS[-1] if STEPS else '?'}: {failure}", file=sys.stderr)
+        print(f"{len(STEPS) - 1} passed, 1 failed")
+        return 1
+    print(f"{len(STEPS)} passed, 0 failed")
+    return 0
+
+
 def run_in_virtual_session(argv, screen="1920x1200x24"):
     """Runs argv on a fresh Xvfb display inside its own session bus
     (dbus-run-session, which also starts the accessibility bus on demand) and

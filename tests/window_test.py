@@ -26,18 +26,9 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_driver as w  # noqa: E402
 
-STEPS = []
 SCREEN_WIDTH = 1920  # the virtual screen: 1920 x 1200
-
-
-def step(description):
-    print(f"--- {description}", flush=True)
-    STEPS.append(description)
-
-
-def check(condition, message):
-    if not condition:
-        raise AssertionError(message)
+step = w.step
+check = w.check
 
 
 def check_no_display(program):
@@ -288,19 +279,11 @@ def main():
     args = parser.parse_args()
     if args.mode != "no-display" and not args.in_session:
         return w.run_in_virtual_session([sys.executable, os.path.abspath(__file__)] + sys.argv[1:] + ["--in-session"])
-    try:
-        if args.mode == "no-display":
-            check_no_display(args.program)
-        elif args.mode == "bridge":
-            check_bridge_page(args.program)
-        else:
-            check_window(args.program, args.build_dir, args.page)
-    except AssertionError as failure:
-        print(f"FAILED at step: {STEPS[-1] if STEPS else '?'}: {failure}", file=sys.stderr)
-        print(f"{len(STEPS) - 1} passed, 1 failed")
-        return 1
-    print(f"{len(STEPS)} passed, 0 failed")
-    return 0
+    if args.mode == "no-display":
+        return w.run_steps(check_no_display, args.program)
+    if args.mode == "bridge":
+        return w.run_steps(check_bridge_page, args.program)
+    return w.run_steps(check_window, args.program, args.build_dir, args.page)
 
 
 if __name__ == "__main__":
