@@ -1,25 +1,14 @@
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { newTextOverlay } from "../EditorApp";
 import type { Clip, TextOverlay } from "../types";
 import { ClipInspector } from "./ClipInspector";
 import type { ClipInspectorProps } from "./ClipInspector";
 import { makeClip } from "./testFixtures";
 
+// The overlay that the editor makes for a 5-second clip, with a fixed id.
 function overlay(id: string, fields: Partial<TextOverlay> = {}): TextOverlay {
-  return {
-    id,
-    text: "Text",
-    x: 0.5,
-    y: 0.85,
-    fontFamily: "Inter",
-    fontSize: 48,
-    color: "#ffffff",
-    startOffset: 0,
-    endOffset: 5,
-    fadeInSeconds: 0.3,
-    fadeOutSeconds: 0.3,
-    ...fields,
-  };
+  return { ...newTextOverlay(makeClip({ trackStart: 0, trackEnd: 5 })), id, ...fields };
 }
 
 function renderInspector(clip: Clip | null) {
