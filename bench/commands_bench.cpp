@@ -22,7 +22,7 @@
 #include "json/value.h"
 #include "platform/child_process.h"
 #include "platform/headless_host.h"
-#include "render_command.h"
+#include "commands/render_command.h"
 
 extern char** environ;
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "command_dispatcher.h"
+#include "commands/command_dispatcher.h"
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/bridge.h"
 #include "platform/gtk/event_channel.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command_dispatcher.h"
+#include "commands/command_dispatcher.h"
 #include "json/value.h"
 #include "platform/headless_host.h"
 

@@ -1,7 +1,7 @@
 // The command dispatcher: exact names, the argument errors in the command's
 // order, and tasks that run side by side without waiting for each other.
 
-#include "command_dispatcher.h"
+#include "commands/command_dispatcher.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // rule, the answer's JSON, and the whole command with the real ffprobe on
 // media made at test time.
 
-#include "probe.h"
+#include "commands/probe.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "command_harness.h"
-#include "windows_path.h"
+#include "commands/windows_path.h"
 
 namespace tavelmoor {
 namespace {

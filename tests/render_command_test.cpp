@@ -2,7 +2,7 @@
 // length, the job id check and the argument list; the run phase fed with
 // events; and real exports through the dispatcher with the real ffmpeg.
 
-#include "render_command.h"
+#include "commands/render_command.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "command_harness.h"
-#include "job_folder.h"
-#include "render_progress.h"
-#include "render_run.h"
+#include "commands/job_folder.h"
+#include "commands/render_progress.h"
+#include "commands/render_run.h"
 
 namespace tavelmoor {
 namespace {

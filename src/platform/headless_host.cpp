@@ -2,7 +2,7 @@
 
 #include <future>
 
-#include "command_dispatcher.h"
+#include "commands/command_dispatcher.h"
 
 namespace tavelmoor::platform {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "host.h"
+#include "commands/host.h"
 
 namespace tavelmoor::gtk {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "host.h"
+#include "commands/host.h"
 
 namespace tavelmoor::gtk {
 

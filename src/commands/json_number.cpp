@@ -1,4 +1,4 @@
-#include "json_number.h"
+#include "commands/json_number.h"
 
 #include <array>
 #include <charconv>

@@ -1,15 +1,15 @@
-#include "probe.h"
+#include "commands/probe.h"
 
 #include <cmath>
 #include <type_traits>
 #include <variant>
 
-#include "file_argument.h"
-#include "float_text.h"
-#include "json_number.h"
+#include "commands/file_argument.h"
+#include "commands/float_text.h"
+#include "commands/json_number.h"
 #include "platform/child_process.h"
 #include "text/utf8_lossy.h"
-#include "windows_path.h"
+#include "commands/windows_path.h"
 
 namespace tavelmoor {
 namespace {

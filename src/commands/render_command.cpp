@@ -1,11 +1,11 @@
-#include "render_command.h"
+#include "commands/render_command.h"
 
-#include "file_argument.h"
-#include "job_folder.h"
+#include "commands/file_argument.h"
+#include "commands/job_folder.h"
 #include "platform/child_process.h"
 #include "project/parse_project.h"
 #include "render/encoder_args.h"
-#include "render_run.h"
+#include "commands/render_run.h"
 
 namespace tavelmoor {
 

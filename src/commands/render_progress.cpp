@@ -1,11 +1,11 @@
-#include "render_progress.h"
+#include "commands/render_progress.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "float_text.h"
+#include "commands/float_text.h"
 #include "json/value.h"
-#include "json_number.h"
+#include "commands/json_number.h"
 
 namespace tavelmoor {
 namespace {

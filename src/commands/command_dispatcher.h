@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host.h"
+#include "commands/host.h"
 
 namespace tavelmoor {
 

@@ -1,4 +1,4 @@
-#include "windows_path.h"
+#include "commands/windows_path.h"
 
 namespace tavelmoor {
 namespace {

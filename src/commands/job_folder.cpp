@@ -1,4 +1,4 @@
-#include "job_folder.h"
+#include "commands/job_folder.h"
 
 #include <system_error>
 

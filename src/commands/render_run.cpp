@@ -1,9 +1,9 @@
-#include "render_run.h"
+#include "commands/render_run.h"
 
 #include <type_traits>
 #include <variant>
 
-#include "render_progress.h"
+#include "commands/render_progress.h"
 #include "text/utf8_lossy.h"
 
 namespace tavelmoor {

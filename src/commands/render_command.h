@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host.h"
+#include "commands/host.h"
 #include "project/project.h"
 #include "render/filter_graph.h"
 

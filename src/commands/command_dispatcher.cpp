@@ -1,11 +1,11 @@
-#include "command_dispatcher.h"
+#include "commands/command_dispatcher.h"
 
 #include <memory>
 
-#include "command_args.h"
+#include "commands/command_args.h"
 #include "platform/task_runtime.h"
-#include "probe.h"
-#include "render_command.h"
+#include "commands/probe.h"
+#include "commands/render_command.h"
 
 namespace tavelmoor {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host.h"
+#include "commands/host.h"
 #include "platform/child_process.h"
 
 namespace tavelmoor {
