@@ -108,6 +108,13 @@ TEST(ChildProcess, StandardInputStaysOpenUntilItsPipeIsClosed) {
     EXPECT_EQ(c.termination->code, 0);
 }
 
+TEST(ChildProcess, AnArgumentWithANulCharacterIsNotStartedCutShort) {
+    ChildCommand command{"/bin/echo", {"whole", std::string("cut\0short", 9)}};
+    auto child = start_child(command);
+    ASSERT_FALSE(child);
+    EXPECT_EQ(child.error(), "argument 2 contains a NUL character");
+}
+
 TEST(ChildProcess, AMissingProgramFailsToStartWithTheSystemsReason) {
     auto child = start_child({"/nonexistent/ffmpeg", {"-version"}});
     ASSERT_FALSE(child);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command_harness.h"
+#include "text/utf8_lossy.h"
 
 namespace tavelmoor {
 namespace {
@@ -81,6 +82,31 @@ TEST_F(InvokeTool, PrintsEventsThenTheAnswerAndExitsByOutcome) {
     EXPECT_EQ(unknown.lines, std::vector<std::string>{R"({"error":"Command probe_Media_file not found"})"});
 
     EXPECT_EQ(run_tool(built_tool, "probe_media_file", "{").status, 2);
+}
+
+TEST_F(InvokeTool, EveryLineIsJsonWhateverBytesThePathHolds) {
+    // A file name with the bytes FF FE, which are not UTF-8.
+    const std::string odd = (folder_ / "\xff\xfe.mp4").string();
+    std::filesystem::copy_file(clip_, odd);
+    ToolRun probe = run_tool(built_tool, "probe_media_file", "{\"path\":" + json::quote(odd) + "}");
+    EXPECT_EQ(probe.status, 0);
+    ASSERT_EQ(probe.lines.size(), 1u);
+    EXPECT_EQ(utf8_lossy(probe.lines[0]), probe.lines[0]) << "not UTF-8";
+    json::Value line = testing::parse_or_fail(probe.lines[0]);
+    const json::Value* ok = line.find("ok");
+    ASSERT_TRUE(ok && ok->find("fileName"));
+    EXPECT_EQ(*ok->find("fileName")->as_string(), "\uFFFD\uFFFD.mp4");
+
+    std::string job = "invoke-bytes-\xff-" + std::to_string(::getpid());
+    ToolRun render = run_tool(built_tool, "render_project",
+                              testing::render_args(testing::one_clip_project(clip_, 1), (folder_ / "o.mp4").string(), job));
+    EXPECT_EQ(render.status, 0);
+    ASSERT_GE(render.lines.size(), 2u);
+    for (const std::string& text : render.lines) {
+        EXPECT_EQ(utf8_lossy(text), text) << "not UTF-8";
+        testing::parse_or_fail(text);
+    }
+    std::filesystem::remove_all(testing::overlay_root() / job);
 }
 
 TEST_F(InvokeTool, MissingSidecarsGiveTheCommandsTexts) {

@@ -179,6 +179,15 @@ TEST_F(ProbeCommand, AFileThatFfprobeCannotReadAnswersItsExitError) {
     }
 }
 
+TEST_F(ProbeCommand, APathWithANulCharacterIsRefusedBeforeFfprobeRuns) {
+    // Cut at the NUL, the path would probe tone.wav and answer secret.txt.
+    const std::string path = path_of("tone.wav") + std::string(1, '\0') + "/x/secret.txt";
+    auto [outcome, events] = invoke("probe_media_file", "{\"path\":" + json::quote(path) + "}");
+    EXPECT_EQ(testing::error_of(outcome), "invalid path " + json::quote(path) + ": it contains a NUL character");
+    EXPECT_NE(json::quote(path).find("\\u0000"), std::string::npos);
+    EXPECT_TRUE(events.empty());
+}
+
 TEST(ProbeArguments, APathThatIsMissingOrNotAStringIsRejectedBeforeFfprobeRuns) {
     struct Case {
         const char* args;

@@ -364,6 +364,29 @@ TEST_F(RenderCommand, AnInvalidProjectAnswersTheReadersErrorWithoutEventOrFolder
     }
 }
 
+TEST_F(RenderCommand, AnOutputPathWithANulCharacterIsRefusedBeforeAnythingIsCreated) {
+    std::string job = fresh_job_id();
+    const std::string output = (folder_ / "nul.mp4").string() + std::string(1, '\0') + ".mkv";
+    auto [outcome, events] =
+        testing::invoke("render_project", testing::render_args(testing::one_clip_project(clip_, 1), output, job));
+    EXPECT_EQ(error_of(outcome), "invalid output path " + json::quote(output) + ": it contains a NUL character");
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "nul.mp4"));
+    EXPECT_FALSE(std::filesystem::exists(testing::overlay_root() / job));
+}
+
+TEST_F(RenderCommand, AMediaPathWithANulCharacterIsNeverPassedCutShort) {
+    std::string job = fresh_job_id();
+    const std::string media = clip_ + std::string(1, '\0') + "/x/other.mp4";
+    std::string output = (folder_ / "out.mp4").string();
+    auto [outcome, events] =
+        testing::invoke("render_project", testing::render_args(testing::one_clip_project(media, 1), output, job));
+    EXPECT_EQ(error_of(outcome), "failed to start ffmpeg: argument 3 contains a NUL character");
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(std::filesystem::exists(output));
+    std::filesystem::remove_all(testing::overlay_root() / job);
+}
+
 TEST_F(RenderCommand, BadJobIdsAreRefusedBeforeAnythingIsCreated) {
     std::filesystem::path absolute = folder_ / "abs-job";
     struct Case {

@@ -13,10 +13,15 @@
 
 #include "json/value.h"
 #include "platform/headless_host.h"
+#include "text/utf8_lossy.h"
 
 namespace {
 
-void print_line(const std::string& line) {
+// Every line must be JSON, and JSON is UTF-8: bytes of a path or of tool
+// output that are not valid UTF-8 become U+FFFD (all of them lie inside
+// strings, so the line stays well-formed).
+void print_line(const std::string& raw) {
+    const std::string line = tavelmoor::utf8_lossy(raw);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

@@ -89,6 +89,7 @@ ProbeResult read_probe_output(const json::Value& document, std::string_view path
 }
 
 std::expected<ProbeResult, std::string> probe_media(std::string_view path) {
+    if (auto checked = check_path_argument(path, "path"); !checked) return std::unexpected(checked.error());
     auto command = platform::sidecar_command("ffprobe");
     if (!command) return std::unexpected("ffprobe sidecar not available: " + command.error());
     command->args = {"-v", "quiet", "-print_format", "json", "-show_format", "-show_streams", as_file_argument(path)};

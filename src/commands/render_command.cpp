@@ -38,10 +38,12 @@ std::vector<std::string> ffmpeg_arguments(FilterGraph graph, std::vector<std::st
 
 std::expected<PreparedExport, std::string> prepare_export(std::string_view project_json, std::string_view output_path,
                                                           std::string_view job_id) {
+    if (auto checked = check_path_argument(output_path, "output path"); !checked)
+        return std::unexpected(checked.error());
     auto project = parse_project_json(project_json);
     if (!project) return std::unexpected("invalid project JSON: " + to_text(project.error()));
     double total = total_duration_us(*project);
-    auto overlay_dir = overlay_folder_for_job(job_id);
+    auto overlay_dir = make_overlay_folder(job_id);
     if (!overlay_dir) return std::unexpected(overlay_dir.error());
     auto graph = build_filter_graph(*project, *overlay_dir);
     if (!graph) return std::unexpected(graph.error());

@@ -29,9 +29,10 @@ struct PreparedExport {
     double total_duration_us = 0;
 };
 
-// Everything before FFmpeg starts: parses the project, checks the job id,
-// builds the graph (which creates the overlay folder and writes its files)
-// and the argument list. Sends no event.
+// Everything before FFmpeg starts: checks the output path, parses the
+// project, checks the job id, makes the overlay folder (private to the user),
+// builds the graph (which writes the overlay files) and the argument list.
+// Sends no event.
 std::expected<PreparedExport, std::string> prepare_export(std::string_view project_json, std::string_view output_path,
                                                           std::string_view job_id);
 

@@ -153,6 +153,10 @@ std::expected<ChildCommand, std::string> sidecar_command(std::string_view name) 
 }
 
 std::expected<RunningChild, std::string> start_child(const ChildCommand& command) {
+    // The program would see such an argument cut short at the NUL.
+    for (std::size_t i = 0; i < command.args.size(); ++i)
+        if (command.args[i].find('\0') != std::string::npos)
+            return std::unexpected("argument " + std::to_string(i + 1) + " contains a NUL character");
     auto input = make_pipe();
     if (!input) return std::unexpected(input.error());
     auto output = make_pipe();

@@ -1,5 +1,8 @@
 #include "render/text_overlays.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -36,8 +39,15 @@ std::expected<void, std::string> write_text_file(const std::string& path, std::s
         return std::unexpected("failed to write drawtext overlay text file: " +
                                std::generic_category().message(error));
     };
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return failure(errno);
+    // The overlay texts are the user's own: readable by the owner only.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return failure(errno);
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        return failure(error);
+    }
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const int write_error = errno;
     if (std::fclose(file) != 0 && written) return failure(errno);
