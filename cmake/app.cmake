@@ -86,4 +86,8 @@ add_test(NAME window_under_xvfb
     --build-dir ${CMAKE_BINARY_DIR} --page ${TAVELMOOR_PAGE})
 add_test(NAME window_bridge_checks
   COMMAND /usr/bin/python3 ${window_test} bridge --program $<TARGET_FILE:tavelmoor-bridge-check>)
-set_tests_properties(window_start_without_display window_under_xvfb window_bridge_checks PROPERTIES TIMEOUT 240)
+add_test(NAME window_web_helpers_cannot_start
+  COMMAND /usr/bin/python3 ${window_test} web-helpers --program $<TARGET_FILE:tavelmoor-video-editor>)
+set_tests_properties(window_web_helpers_cannot_start PROPERTIES SKIP_RETURN_CODE 77)
+set_tests_properties(window_start_without_display window_under_xvfb window_bridge_checks
+  window_web_helpers_cannot_start PROPERTIES TIMEOUT 240)

@@ -12,6 +12,7 @@
 #include "platform/gtk/bridge.h"
 #include "platform/gtk/event_channel.h"
 #include "platform/gtk/main_window.h"
+#include "platform/gtk/start_up_guard.h"
 #include "platform/gtk/web_view.h"
 
 namespace tavelmoor {
@@ -48,6 +49,8 @@ constexpr AppContext app_context{
     _exit(101);
 }
 
+[[noreturn]] void fail_setting_up(const std::string& cause) { fail("error while setting up the application: " + cause); }
+
 }  // namespace
 
 void run() {
@@ -66,11 +69,13 @@ void run() {
     gtk::register_page_scheme(web);
 
     auto window = gtk::new_main_window(app_context.window);
-    if (!window) fail("error while setting up the application: " + window.error());
+    if (!window) fail_setting_up(window.error());
+    if (auto helpers = gtk::check_web_helpers(); !helpers) fail_setting_up(helpers.error());
 
     // Lives until the process ends.
     static gtk::BridgeHost host{*window, nullptr, command_dispatcher};
     WebKitWebView* view = gtk::new_page_view(web, &host);
+    gtk::guard_start_up(view, fail_setting_up);
     host.app = gtk::make_app_handle(view);
 
     gtk_container_add(GTK_CONTAINER(*window), GTK_WIDGET(view));

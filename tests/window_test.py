@@ -11,6 +11,11 @@
   window_test.py bridge --program EXE
       the program built with tests/window/bridge-page: the bridge's answers
       to calls the editor's page never makes, and the page's own alert.
+  window_test.py web-helpers --program EXE
+      with WebKit's web process replaced (in a mount namespace of its own) by
+      a file that cannot run, one that cannot be spawned and one that ends at
+      once, the start fails with status 101 and the cause, not SIGTRAP.
+      Needs root for the namespace; ends with status 77 (skipped) without.
 
 Run by ctest (cmake/app.cmake) with Debian's /usr/bin/python3.
 """
@@ -40,6 +45,68 @@ def check_no_display(program):
     check(result.stderr.strip() == "error while running the application: cannot open the display",
           f"standard error was {result.stderr!r}")
     check(result.stdout == "", f"standard output was {result.stdout!r}")
+
+
+SETTING_UP_FAILED = "error while setting up the application: "
+
+
+def web_process_of(program):
+    """The web process program of the WebKitGTK library that `program` loads."""
+    libraries = subprocess.run(["ldd", program], capture_output=True, text=True, check=True).stdout
+    for line in libraries.splitlines():
+        if "libwebkit2gtk-4.1.so" in line and "=>" in line:
+            library = os.path.realpath(line.split("=>")[1].split("(")[0].strip())
+            return os.path.join(os.path.dirname(library), "webkit2gtk-4.1", "WebKitWebProcess")
+    raise AssertionError("the program loads no libwebkit2gtk-4.1")
+
+
+def check_web_helpers(program):
+    helper = web_process_of(program)
+    folder = tempfile.mkdtemp(prefix="tavelmoor-window-test-")
+    try:
+        not_executable = os.path.join(folder, "not-executable")
+        shutil.copyfile(helper, not_executable)
+        os.chmod(not_executable, 0o644)
+        # Executable, but its ELF interpreter does not exist: the spawn itself
+        # fails, after any check of the file could pass.
+        no_loader = os.path.join(folder, "no-loader")
+        with open(helper, "rb") as original:
+            image = original.read()
+        loader = b"/lib64/ld-linux-x86-64.so.2"
+        check(loader in image, "the web process names no x86-64 loader")
+        with open(no_loader, "wb") as out:
+            out.write(image.replace(loader, loader[:-1] + b"X", 1))
+        os.chmod(no_loader, 0o755)
+        ends_at_once = os.path.join(folder, "ends-at-once")
+        with open(ends_at_once, "w") as out:
+            out.write("#!/bin/sh\nexit 3\n")
+        os.chmod(ends_at_once, 0o755)
+
+        cases = [
+            ("a web process that is not executable", not_executable,
+             lambda line: line == f"{SETTING_UP_FAILED}cannot run the web view's helper {helper}: Permission denied"),
+            ("a web process that cannot be spawned", no_loader,
+             lambda line: line.startswith(SETTING_UP_FAILED + "Unable to spawn a new child process: ")),
+            ("a web process that ends at once", ends_at_once, lambda line: line.startswith(SETTING_UP_FAILED)),
+        ]
+        for what, stand_in, expected in cases:
+            step(f"with {what} the start fails with status 101 and the cause")
+            env = isolated_env(os.path.join(folder, "run-" + os.path.basename(stand_in)))
+            result = subprocess.run(
+                ["unshare", "--mount", "sh", "-c", 'mount --bind "$1" "$2" && exec "$3"', "sh", stand_in, helper,
+                 program], env=env, capture_output=True, text=True, timeout=60, stdin=subprocess.DEVNULL)
+            check(result.returncode == 101, f"exit status {result.returncode}, expected 101; "
+                                            f"standard error was {result.stderr!r}")
+            failures = [line for line in result.stderr.splitlines() if line.startswith(SETTING_UP_FAILED)]
+            check(len(failures) == 1 and expected(failures[0]), f"standard error was {result.stderr!r}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def can_make_mount_namespace():
+    if os.geteuid() != 0:
+        return False
+    return subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode == 0
 
 
 def make_fixtures(build_dir, folder):
@@ -271,18 +338,23 @@ def check_window(program_path, build_dir, page):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("mode", choices=["no-display", "window", "bridge"])
+    parser.add_argument("mode", choices=["no-display", "window", "bridge", "web-helpers"])
     parser.add_argument("--program", required=True)
     parser.add_argument("--build-dir")
     parser.add_argument("--page", choices=["editor", "placeholder"], default="editor")
     parser.add_argument("--in-session", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
+    if args.mode == "web-helpers" and not can_make_mount_namespace():
+        print("skipped: replacing the web process needs root and a mount namespace")
+        return 77
     if args.mode != "no-display" and not args.in_session:
         return w.run_in_virtual_session([sys.executable, os.path.abspath(__file__)] + sys.argv[1:] + ["--in-session"])
     if args.mode == "no-display":
         return w.run_steps(check_no_display, args.program)
     if args.mode == "bridge":
         return w.run_steps(check_bridge_page, args.program)
+    if args.mode == "web-helpers":
+        return w.run_steps(check_web_helpers, args.program)
     return w.run_steps(check_window, args.program, args.build_dir, args.page)
 
 
