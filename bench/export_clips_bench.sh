@@ -13,7 +13,7 @@ cases=${2:-"1920x1080:1:forward 1920x1080:24:forward 1920x1080:24:reversed 1920x
 invoke=$build/tavelmoor-invoke
 ffmpeg=$build/ffmpeg
 work=$(mktemp -d /tmp/tavelmoor-export-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+[[ -n ${KEEP_WORK:-} ]] || trap 'rm -rf "$work"' EXIT
 
 # Runs a command under GNU time; prints "seconds peak_MB".
 measure() {
@@ -56,13 +56,13 @@ print(json.dumps({
                 "clips": clip_list},
                {"id": "s", "type": "audio", "index": 0, "name": "A", "muted": False, "locked": False,
                 "clips": clip_list}],
-    "exportSettings": {"codec": "h264", "qualityPreset": "high", "fileName": "out.mp4"}}))
+    "exportSettings": {"codec": "h264", "qualityPreset": "high", "fileName": "out.mp4"}}, separators=(",", ":")))
 PY
 }
 
 export_with_invoke() {  # project-json-file -> "seconds peak_MB"
   local args
-  args=$(/usr/bin/python3 -c 'import json,sys; print(json.dumps({"projectJson": open(sys.argv[1]).read(), "outputPath": sys.argv[2], "jobId": "bench-job"}))' "$1" "$work/out.mp4")
+  args=$(/usr/bin/python3 -c 'import json,sys; print(json.dumps({"projectJson": open(sys.argv[1]).read(), "outputPath": sys.argv[2], "jobId": "bench-job"}, separators=(",", ":")))' "$1" "$work/out.mp4")
   measure "$invoke" render_project "$args"
 }
 

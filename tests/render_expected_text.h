@@ -31,12 +31,16 @@ inline std::vector<std::string> input_list(const std::vector<std::vector<std::st
     return all;
 }
 
+// A neutral colour correction has no eq and no colortemperature.
 inline std::string video_clip(const std::string& input, const std::string& frames, const std::string& label,
                               Frame f = {}, Color c = {}) {
+    const bool neutral =
+        c.brightness == "0" && c.contrast == "1" && c.saturation == "1" && c.temperature == "6500";
+    const std::string correction = neutral ? "" : "eq=brightness=" + c.brightness + ":contrast=" + c.contrast +
+                                                      ":saturation=" + c.saturation +
+                                                      ",colortemperature=temperature=" + c.temperature + ",";
     return "[" + input + ":v]fps=30,setpts=PTS-STARTPTS,settb=AVTB,scale=iw*sar:ih,scale=" + f.width + ":" +
-           f.height + ":force_original_aspect_ratio=decrease,eq=brightness=" + c.brightness +
-           ":contrast=" + c.contrast + ":saturation=" + c.saturation +
-           ",colortemperature=temperature=" + c.temperature + ",format=yuva420p,pad=" + f.width + ":" + f.height +
+           f.height + ":force_original_aspect_ratio=decrease," + correction + "format=yuva420p,pad=" + f.width + ":" + f.height +
            ":(ow-iw)/2:(oh-ih)/2:color=black@0.0,setsar=1,tpad=stop=-1:stop_mode=clone,trim=end_frame=" + frames +
            "[" + label + "]";
 }
@@ -80,9 +84,15 @@ inline std::string audio_join(const std::string& a, const std::string& b, const 
     return "[" + a + "][" + b + "]concat=n=2:v=0:a=1[" + label + "]";
 }
 
+// The graph's text: the options of the scalers that FFmpeg inserts, then
+// the filters.
 inline std::string join_filters(const std::vector<std::string>& filters) {
-    std::string joined;
-    for (const std::string& f : filters) joined += (joined.empty() ? "" : ";") + f;
+    std::string joined = "sws_flags=bicubic:threads=1;";
+    bool first = true;
+    for (const std::string& f : filters) {
+        joined += (first ? "" : ";") + f;
+        first = false;
+    }
     return joined;
 }
 

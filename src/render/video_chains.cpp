@@ -28,12 +28,18 @@ std::string clip_chain(const ClipSpan& span, std::size_t input, const VideoChain
     const ColorCorrection& color = span.clip->colorCorrection;
     const double temperature = std::clamp(neutral_temperature_kelvin + color.whiteBalanceKelvinShift,
                                           lowest_temperature_kelvin, highest_temperature_kelvin);
+    const double brightness = color.brightness + 0.5 * color.exposure;
+    const double contrast = color.contrast + 1;
+    const double saturation = color.saturation + 1;
+    const std::string frames = format_count(static_cast<std::uint64_t>(span.length));
+    if (brightness == 0 && contrast == 1 && saturation == 1 && temperature == neutral_temperature_kelvin)
+        return fill_template(video_clip_chain_neutral_template,
+                             {format_count(input), format_count(context.frame.width),
+                              format_count(context.frame.height), frames, label});
     return fill_template(video_clip_chain_template,
                          {format_count(input), format_count(context.frame.width), format_count(context.frame.height),
-                          format_number(color.brightness + 0.5 * color.exposure),
-                          format_number(color.contrast + 1), format_number(color.saturation + 1),
-                          format_number(temperature), format_count(static_cast<std::uint64_t>(span.length)),
-                          label});
+                          format_number(brightness), format_number(contrast), format_number(saturation),
+                          format_number(temperature), frames, label});
 }
 
 std::string transparent_source(const VideoChainContext& context, double duration, const std::string& label) {

@@ -27,6 +27,13 @@ inline constexpr std::string_view video_clip_chain_template =
     "scale={}:{}:force_original_aspect_ratio=decrease,eq=brightness={}:contrast={}:saturation={},"
     "colortemperature=temperature={},format=yuva420p,pad={1}:{}:(ow-iw)/2:(oh-ih)/2:color=black@0.0,setsar=1,"
     "tpad=stop=-1:stop_mode=clone,trim=end_frame={7}[{8}]";
+// The same for a clip whose colour correction is neutral: without eq and
+// colortemperature, which at their neutral values still tint the picture
+// (grey C0C0C0 comes out C0BFBC) and take a large part of an export's time.
+inline constexpr std::string_view video_clip_chain_neutral_template =
+    "[{}:v]fps=30,setpts=PTS-STARTPTS,settb=AVTB,scale=iw*sar:ih,"
+    "scale={}:{}:force_original_aspect_ratio=decrease,format=yuva420p,pad={1}:{}:(ow-iw)/2:(oh-ih)/2:color=black@0.0,"
+    "setsar=1,tpad=stop=-1:stop_mode=clone,trim=end_frame={}[{}]";
 inline constexpr std::string_view transparent_source_template =
     "color=color=black@0.0:size={}x{}:duration={}:rate=30,format=yuva420p[{}]";
 inline constexpr std::string_view video_join_template = "[{}][{}]concat=n=2:v=1:a=0[{}]";
