@@ -110,8 +110,10 @@ inline void make_clip(const std::filesystem::path& out, double seconds = 1) {
 }
 
 // A project as the page writes it: one asset on one video and one audio
-// track from 0 to `seconds`, 320x240, H.264 at the low preset.
-inline std::string one_clip_project(const std::string& media_path, double seconds) {
+// track from 0 to `seconds`, 320x240, H.264 at the low preset. Each clip
+// opens the file as an input of its own; a file that can be read only once
+// (a FIFO) can feed only the video track's clip.
+inline std::string one_clip_project(const std::string& media_path, double seconds, bool with_audio_clip = true) {
     std::string t = std::to_string(seconds);
     std::string clip = "{\"id\":\"c1\",\"assetId\":\"a1\",\"trackStart\":0,\"trackEnd\":" + t +
                        ",\"sourceIn\":0,\"sourceOut\":" + t +
@@ -129,7 +131,7 @@ inline std::string one_clip_project(const std::string& media_path, double second
            clip +
            "]},{\"id\":\"a1t\",\"type\":\"audio\",\"index\":0,\"name\":\"Audio 1\",\"muted\":false,"
            "\"locked\":false,\"clips\":[" +
-           clip + "]}],\"exportSettings\":{\"codec\":\"h264\",\"qualityPreset\":\"low\",\"fileName\":\"export.mp4\"}}";
+           (with_audio_clip ? clip : std::string()) + "]}],\"exportSettings\":{\"codec\":\"h264\",\"qualityPreset\":\"low\",\"fileName\":\"export.mp4\"}}";
 }
 
 inline std::string render_args(const std::string& project_json, const std::string& output_path,

@@ -100,7 +100,8 @@ TEST(Dispatcher, TasksRunSideBySideAndEachAnswersItsOwnCall) {
         std::string output = (folder / ("out-" + std::to_string(i) + ".mp4")).string();
         exports.push_back(testing::invoke_async(
             log.host(), "render_project",
-            testing::render_args(testing::one_clip_project(fifos[i].string(), 1), output, job_prefix + std::to_string(i))));
+            testing::render_args(testing::one_clip_project(fifos[i].string(), 1, false), output,
+                                 job_prefix + std::to_string(i))));
     }
 
     auto probe = testing::invoke_async(log.host(), "probe_media_file", "{\"path\":" + json::quote(clip.string()) + "}");

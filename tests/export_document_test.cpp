@@ -51,8 +51,10 @@ TEST(ExportDocument, PageDocumentReadsAndExports) {
 
     const auto graph = build_filter_graph(*project, folder / "overlays");
     ASSERT_TRUE(graph) << graph.error();
-    EXPECT_EQ(graph->inputs, (std::vector<std::string>{"-i", project->mediaAssets[0].originalPath.value(), "-i",
-                                                        project->mediaAssets[1].originalPath.value()}));
+    EXPECT_EQ(graph->inputs,
+              (std::vector<std::string>{"-threads", "1", "-ss", "0", "-t", "1.5", "-i",
+                                        project->mediaAssets[0].originalPath.value(), "-threads", "1", "-ss", "0",
+                                        "-t", "1.5", "-i", project->mediaAssets[1].originalPath.value()}));
     EXPECT_EQ(graph->video_label, "text_1");
     EXPECT_EQ(graph->audio_label, "a0_concat_3");
 

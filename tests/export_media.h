@@ -67,7 +67,7 @@ inline std::string run_for_errors(const std::vector<std::string>& args, const fs
 // (ctest runs each test in a process of its own).
 inline const fs::path& media_folder() {
     static const fs::path folder = [] {
-        const fs::path ready = fs::temp_directory_path() / "tavelmoor-export-media-v2";
+        const fs::path ready = fs::temp_directory_path() / "tavelmoor-export-media-v3";
         if (fs::exists(ready / "complete")) return ready;
         const fs::path making = fs::temp_directory_path() / ("tavelmoor-export-media-" + std::to_string(::getpid()));
         fs::remove_all(making);
@@ -91,6 +91,10 @@ inline const fs::path& media_folder() {
             {"pattern_1080p30.mp4", {}},
             {"tone_mono.mp3", {}},
             {"tone_stereo.wav", {}},
+            // 320x240 at 29.97 fps, no sound
+            {"yellow_240p2997.mp4", {}},
+            // 1 s of picture and 1.5 s of 48 kHz stereo sound
+            {"short_picture.mp4", {}},
         };
         const auto add = [](std::vector<std::string>& to, std::vector<std::string> more) {
             to.insert(to.end(), more.begin(), more.end());
@@ -107,11 +111,15 @@ inline const fs::path& media_folder() {
         add(media[5].args, lavfi("sine=frequency=300:sample_rate=44100"));
         add(media[6].args, lavfi("sine=frequency=600:sample_rate=48000"));
         add(media[6].args, {"-ac", "2"});
+        add(media[7].args, lavfi("color=yellow:size=320x240:rate=30000/1001"));
+        add(media[8].args, lavfi("color=0x00ff00:size=320x240:rate=30:duration=1"));
+        add(media[8].args, lavfi("sine=frequency=500:sample_rate=48000:duration=1.5"));
+        add(media[8].args, {"-ac", "2"});
         for (std::size_t i = 0; i < media.size(); ++i) {
             std::vector<std::string> args = {ffmpeg, "-v", "error", "-y"};
             add(args, media[i].args);
-            if (i <= 4) add(args, h264);
-            if (i == 0 || i == 2) add(args, {"-c:a", "aac"});
+            if (i <= 4 || i >= 7) add(args, h264);
+            if (i == 0 || i == 2 || i == 8) add(args, {"-c:a", "aac"});
             add(args, {"-t", "2", (making / media[i].name).string()});
             const std::string errors = run_for_errors(args, making / "log.txt");
             EXPECT_EQ(errors, "") << media[i].name;
@@ -144,7 +152,7 @@ struct Probe {
 inline Probe probe(const fs::path& file) {
     const std::string text =
         run_for_output({ffprobe, "-v", "error", "-show_entries",
-                        "stream=codec_type,codec_name,width,height,sample_rate:format=duration", file.string()});
+                        "stream=codec_type,codec_name,width,height,sample_rate,channels:format=duration", file.string()});
     Probe p;
     std::map<std::string, std::string> section;
     std::istringstream lines(text);
@@ -190,17 +198,34 @@ inline DecodedFrame frame_at(const fs::path& file, double seconds, int width, in
                             "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"})};
 }
 
+// Every frame of a file's picture, scaled to width x height.
+inline std::vector<DecodedFrame> all_frames(const fs::path& file, int width, int height) {
+    const std::string rgb = run_for_output({ffmpeg, "-v", "error", "-i", file.string(), "-vf",
+                                            "scale=" + std::to_string(width) + ":" + std::to_string(height), "-f",
+                                            "rawvideo", "-pix_fmt", "rgb24", "-"});
+    const std::size_t size = static_cast<std::size_t>(width) * height * 3;
+    std::vector<DecodedFrame> frames;
+    for (std::size_t at = 0; at + size <= rgb.size(); at += size) frames.push_back({width, height, rgb.substr(at, size)});
+    return frames;
+}
+
 inline void save_png(const fs::path& file, double seconds, const fs::path& png) {
     run_for_errors({ffmpeg, "-v", "error", "-y", "-ss", std::to_string(seconds), "-i", file.string(), "-frames:v",
                     "1", png.string()},
                    png.string() + ".log");
 }
 
-// Root mean square of the sound in [seconds, seconds + length), as mono.
-inline double loudness_at(const fs::path& file, double seconds, double length = 0.2) {
-    const std::string samples =
-        run_for_output({ffmpeg, "-v", "error", "-ss", std::to_string(seconds), "-t", std::to_string(length), "-i",
-                        file.string(), "-vn", "-ac", "1", "-ar", "8000", "-f", "f32le", "-"});
+// Root mean square of the sound in [seconds, seconds + length): as mono, or
+// of one channel when `channel` is 0 or more.
+inline double loudness_at(const fs::path& file, double seconds, double length = 0.2, int channel = -1) {
+    std::vector<std::string> args = {ffmpeg, "-v", "error", "-ss", std::to_string(seconds), "-t",
+                                     std::to_string(length), "-i", file.string(), "-vn"};
+    if (channel >= 0) {
+        args.push_back("-af");
+        args.push_back("pan=mono|c0=c" + std::to_string(channel));
+    }
+    for (const char* arg : {"-ac", "1", "-ar", "8000", "-f", "f32le", "-"}) args.push_back(arg);
+    const std::string samples = run_for_output(args);
     const std::size_t count = samples.size() / sizeof(float);
     if (count == 0) return -1;
     double sum = 0;
@@ -225,11 +250,12 @@ inline constexpr Rgb yellow{255, 255, 0};
 
 // Renders the project as the render command does: ffmpeg, "-y", the inputs,
 // the graph, the two maps, the encoder arguments and the output path.
-// Returns ffmpeg's complaint, or nothing when the export succeeded.
+// Returns ffmpeg's complaint, or nothing when the export succeeded. An
+// export that hangs is stopped after a minute and fails.
 inline std::string export_project(const VideoProject& project, const fs::path& folder, const fs::path& output) {
     const auto graph = build_filter_graph(project, folder / "overlays");
     if (!graph) return "build_filter_graph: " + graph.error();
-    std::vector<std::string> args = {ffmpeg, "-v", "error", "-y"};
+    std::vector<std::string> args = {"timeout", "-k", "5", "60", ffmpeg, "-v", "error", "-y"};
     args.insert(args.end(), graph->inputs.begin(), graph->inputs.end());
     for (std::string arg : {std::string("-filter_complex"), graph->filter_complex, std::string("-map"),
                             "[" + graph->video_label + "]", std::string("-map"), "[" + graph->audio_label + "]"})

@@ -4,57 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "export_fixture.h"
 #include "render_project_builders.h"
 
 namespace tavelmoor {
 namespace {
 
 using namespace testing;
-
-class Export : public ::testing::Test {
-protected:
-    void SetUp() override {
-        media_folder();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::temp_directory_path() / ("tavelmoor-export-test-" + std::to_string(::getpid())) / info->name();
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        output_ = folder_ / "out.mp4";
-    }
-    void TearDown() override {
-        if (!HasFailure()) fs::remove_all(folder_.parent_path());
-    }
-
-    // Exports and checks what every export must be: the codec, the size,
-    // AAC sound and the project's total length.
-    void export_and_check_container(const VideoProject& p, double total, const std::string& codec = "h264") {
-        ASSERT_EQ(export_project(p, folder_, output_), "");
-        const Probe info = probe(output_);
-        EXPECT_EQ(info.video.at("codec_name"), codec);
-        EXPECT_EQ(info.video.at("width"), std::to_string(p.resolution.width));
-        EXPECT_EQ(info.video.at("height"), std::to_string(p.resolution.height));
-        ASSERT_TRUE(info.audio.contains("codec_name"));
-        EXPECT_EQ(info.audio.at("codec_name"), "aac");
-        EXPECT_NEAR(info.duration, total, 0.05);
-    }
-
-    struct Spot {
-        double seconds;
-        int x, y;
-        Rgb expected;
-    };
-    void expect_colours(const VideoProject& p, const std::vector<Spot>& spots) {
-        for (const Spot& s : spots) {
-            const DecodedFrame frame = frame_at(output_, s.seconds, p.resolution.width, p.resolution.height);
-            EXPECT_TRUE(near(frame.at(s.x, s.y), s.expected))
-                << "at " << s.seconds << " s (" << s.x << "," << s.y << "): " << frame.at(s.x, s.y)
-                << ", expected " << s.expected;
-        }
-    }
-
-    fs::path folder_;
-    fs::path output_;
-};
 
 // One track at 960x540 of clips of other sizes, rates and pixel shapes,
 // with a gap and an overlap; sound from an mp3, a muted wav, a video file and
@@ -75,7 +31,8 @@ TEST_F(Export, GapsOverlapsSizesAndSound) {
                           {2.0, 480, 270, blue},
                           {2.0, 115, 270, black},  // 4:3 inside 16:9: black at the sides
                           {2.0, 125, 270, blue},
-                          // The overlap plays after the previous clip: yellow from 2.5.
+                          // The overlapping clip takes over at its start: yellow from 2.3.
+                          {2.4, 480, 270, yellow},
                           {3.0, 480, 270, yellow},
                           // 720x576 at 16:15 is 4:3 on screen: 720 wide here, not 675.
                           {3.0, 115, 270, black},
@@ -87,8 +44,8 @@ TEST_F(Export, GapsOverlapsSizesAndSound) {
     EXPECT_GT(loudness_at(output_, 0.8), 0.03);  // the mp3
     EXPECT_LT(loudness_at(output_, 1.7), 0.01);  // the muted wav is not heard
     EXPECT_GT(loudness_at(output_, 2.4), 0.03);  // the video file's sound
-    // The overlapping wav plays after the video file's sound, from 3.0 on,
-    // and is cut at the project's end like the picture.
+    // The overlapping wav takes over at its start, 2.8, and is cut at the
+    // project's end like the picture.
     EXPECT_GT(loudness_at(output_, 3.05, 0.15), 0.03);
 }
 
@@ -111,10 +68,13 @@ TEST_F(Export, TransitionsIntoAdjacentClipsAndAfterGaps) {
                           {3.2, 100, 180, black},  // the portrait picture is pillarboxed
                           {3.75, 320, 180, yellow},  // the clip after the fades keeps its time
                       });
-    // Half way through a fade the clip is partly there over the black below
-    // (colour and opacity both rise, so less than half the brightness).
+    // Half way through the fade into the adjacent clip both pictures show
+    // (the red clip's last picture is held); after the gap the clip is
+    // partly there over the black below (colour and opacity both rise, so
+    // less than half the brightness).
     const Rgb into_blue = frame_at(output_, 1.2, 640, 360).at(320, 180);
-    EXPECT_TRUE(into_blue.b > 20 && into_blue.b < 200 && into_blue.r < 30 && into_blue.g < 30) << into_blue;
+    EXPECT_TRUE(into_blue.b > 60 && into_blue.b < 200 && into_blue.r > 60 && into_blue.r < 200 && into_blue.g < 30)
+        << into_blue;
     const Rgb into_green = frame_at(output_, 2.7, 640, 360).at(320, 180);
     EXPECT_TRUE(into_green.g > 20 && into_green.g < 200 && into_green.r < 30 && into_green.b < 30) << into_green;
     EXPECT_LT(frame_at(output_, 1.1, 640, 360).at(320, 180).b, into_blue.b);

@@ -189,7 +189,10 @@ TEST_F(FakeTools, TheExportCommandLineAndWhatComesBack) {
     json::Value answer = testing::parse_or_fail(listed.lines[1]);
     const std::string* failure = answer.find("error")->as_string();
     ASSERT_TRUE(failure);
-    EXPECT_TRUE(failure->starts_with("ffmpeg exited with code 3: -y\n-i\n" + clip_ + "\n-filter_complex\n")) << *failure;
+    // One input per clip: the video track's clip, then the audio track's.
+    const std::string input = "-threads\n1\n-ss\n0\n-t\n2\n-i\n" + clip_ + "\n";
+    EXPECT_TRUE(failure->starts_with("ffmpeg exited with code 3: -y\n" + input + input + "-filter_complex\n"))
+        << *failure;
     EXPECT_TRUE(failure->ends_with("\n-progress\npipe:1\n/out/e.mp4\n")) << *failure;
     EXPECT_EQ(listed.lines[0], R"({"event":"render-progress","payload":{"jobId":")" + job +
                                    R"(","percent":0,"done":true,"error":)" + json::quote(*failure) + "}}");

@@ -19,14 +19,30 @@ struct Color {
     std::string temperature = "6500";
 };
 
-inline std::string video_clip(const std::string& input, const std::string& in, const std::string& out,
-                              const std::string& label, Frame f = {}, Color c = {}) {
-    return "[" + input + ":v]fps=30,trim=start=" + in + ":end=" + out +
-           ",setpts=PTS-STARTPTS,settb=AVTB,scale=iw*sar:ih,scale=" + f.width + ":" + f.height +
-           ":force_original_aspect_ratio=decrease,eq=brightness=" + c.brightness + ":contrast=" + c.contrast +
-           ":saturation=" + c.saturation + ",colortemperature=temperature=" + c.temperature +
-           ",format=yuva420p,pad=" + f.width + ":" + f.height +
-           ":(ow-iw)/2:(oh-ih)/2:color=black@0.0,setsar=1[" + label + "]";
+// One clip's input: its file seeked to the clip's piece.
+inline std::vector<std::string> clip_input(const std::string& path, const std::string& seek,
+                                           const std::string& length) {
+    return {"-threads", "1", "-ss", seek, "-t", length, "-i", path};
+}
+
+inline std::vector<std::string> input_list(const std::vector<std::vector<std::string>>& inputs) {
+    std::vector<std::string> all;
+    for (const auto& input : inputs) all.insert(all.end(), input.begin(), input.end());
+    return all;
+}
+
+// A neutral colour correction has no eq and no colortemperature.
+inline std::string video_clip(const std::string& input, const std::string& frames, const std::string& label,
+                              Frame f = {}, Color c = {}) {
+    const bool neutral =
+        c.brightness == "0" && c.contrast == "1" && c.saturation == "1" && c.temperature == "6500";
+    const std::string correction = neutral ? "" : "eq=brightness=" + c.brightness + ":contrast=" + c.contrast +
+                                                      ":saturation=" + c.saturation +
+                                                      ",colortemperature=temperature=" + c.temperature + ",";
+    return "[" + input + ":v]fps=30,setpts=PTS-STARTPTS,settb=AVTB,scale=iw*sar:ih,scale=" + f.width + ":" +
+           f.height + ":force_original_aspect_ratio=decrease," + correction + "format=yuva420p,pad=" + f.width + ":" + f.height +
+           ":(ow-iw)/2:(oh-ih)/2:color=black@0.0,setsar=1,tpad=stop=-1:stop_mode=clone,trim=end_frame=" + frames +
+           "[" + label + "]";
 }
 
 inline std::string transparent(const std::string& duration, const std::string& label, Frame f = {}) {
@@ -54,24 +70,29 @@ inline std::string stack(const std::string& below, const std::string& track, con
     return "[" + below + "][" + track + "]overlay=0:0:format=auto,trim=end=" + total + "[" + label + "]";
 }
 
-inline std::string audio_clip(const std::string& input, const std::string& in, const std::string& out,
-                              const std::string& volume, const std::string& label) {
-    return "[" + input + ":a]atrim=start=" + in + ":end=" + out + ",asetpts=PTS-STARTPTS,volume=" + volume + "[" +
-           label + "]";
-}
-
-inline std::string silence(const std::string& duration, const std::string& label) {
-    return "anullsrc=channel_layout=stereo:sample_rate=48000,atrim=0:" + duration + "[" + label + "]";
-}
-
-inline std::string audio_join(const std::string& a, const std::string& b, const std::string& total,
+inline std::string audio_clip(const std::string& input, const std::string& volume, const std::string& samples,
                               const std::string& label) {
-    return "[" + a + "][" + b + "]concat=n=2:v=0:a=1,atrim=end=" + total + "[" + label + "]";
+    return "[" + input + ":a]aformat=sample_rates=48000:channel_layouts=stereo,asetpts=PTS-STARTPTS,volume=" +
+           volume + ",apad,atrim=end_sample=" + samples + "[" + label + "]";
 }
 
+inline std::string silence(const std::string& samples, const std::string& label) {
+    return "anullsrc=channel_layout=stereo:sample_rate=48000,atrim=end_sample=" + samples + "[" + label + "]";
+}
+
+inline std::string audio_join(const std::string& a, const std::string& b, const std::string& label) {
+    return "[" + a + "][" + b + "]concat=n=2:v=0:a=1[" + label + "]";
+}
+
+// The graph's text: the options of the scalers that FFmpeg inserts, then
+// the filters.
 inline std::string join_filters(const std::vector<std::string>& filters) {
-    std::string joined;
-    for (const std::string& f : filters) joined += (joined.empty() ? "" : ";") + f;
+    std::string joined = "sws_flags=bicubic:threads=1;";
+    bool first = true;
+    for (const std::string& f : filters) {
+        joined += (first ? "" : ";") + f;
+        first = false;
+    }
     return joined;
 }
 

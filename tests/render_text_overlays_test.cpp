@@ -72,13 +72,13 @@ TEST_F(TextOverlays, WorkedExample) {
     ASSERT_TRUE(graph) << graph.error();
     const std::string file = (dir_ / "ov1.txt").string();
     const std::string expected_filters = join_filters(
-        {video_clip("0", "0", "3", "t0_clip_1"), transparent("2", "t0_gap_2"),
+        {video_clip("0", "90", "t0_clip_1"), transparent("2", "t0_gap_2"),
          video_join("t0_gap_2", "t0_clip_1", "t0_merge_3"), canvas("5"),
          stack("base_canvas", "t0_merge_3", "5", "composite_0"),
          drawtext("composite_0", FontRole::regular, file, "0.5", "0.85", "48", "#ffffff",
                   "if(lt(t\\,2+0.3)\\,(t-2)/0.3\\,if(gt(t\\,5-0.3)\\,(5-t)/0.3\\,1))", "between(t\\,2\\,5)",
                   "text_1"),
-         silence("5", "silence_master")});
+         silence("240000", "silence_master")});
     EXPECT_EQ(graph->filter_complex, expected_filters);
     EXPECT_EQ(graph->video_label, "text_1");
     EXPECT_EQ(read(dir_ / "ov1.txt"), "Hallo");

@@ -6,73 +6,84 @@
 #include "render/filter_template.h"
 #include "render/number_format.h"
 #include "render/track_labels.h"
+#include "render/track_plan.h"
 
 namespace tavelmoor {
 
 namespace {
 
-// Gaps and tails at or below this length get no silence; silences last at
-// least this long.
-constexpr double gap_threshold_seconds = 0.01;
+// A track without clips lasts the project's length, and at least this long.
+constexpr double shortest_silence_seconds = 0.01;
 
-std::string silence(double duration, const std::string& label) {
-    return fill_template(silence_source_template, {format_number(duration), label});
+std::string samples_text(std::int64_t samples) { return format_count(static_cast<std::uint64_t>(samples)); }
+
+std::string silence_samples(std::int64_t samples, const std::string& label) {
+    return fill_template(silence_source_template, {samples_text(samples), label});
 }
 
-// Clips that overlap play one after the other, so a track's sound can run
-// past the project's end; every join is cut there.
-std::string join(const std::string& first, const std::string& second, double total, const std::string& label) {
-    return fill_template(audio_join_template, {first, second, format_number(total), label});
+std::string silence(double duration, const std::string& label) {
+    return silence_samples(std::max<std::int64_t>(grid_position(duration, audio_samples_per_second), 0), label);
+}
+
+std::string join(const std::string& first, const std::string& second, const std::string& label) {
+    return fill_template(audio_join_template, {first, second, label});
+}
+
+std::vector<const Clip*> playable_clips(const Track& track, const InputList& inputs) {
+    std::vector<const Clip*> clips;
+    for (const Clip* clip : clips_by_track_start(track))
+        if (inputs.path_for(clip->assetId)) clips.push_back(clip);
+    return clips;
 }
 
 }  // namespace
 
 std::string append_audio_track_chain(std::vector<std::string>& filters, const Track& track, std::size_t position,
-                                     double total, const InputList& inputs) {
+                                     double total, InputList& inputs) {
     TrackLabels labels(audio_track_label_template, position);
-    if (track.clips.empty()) {
+    const std::vector<ClipSpan> plan = plan_track(playable_clips(track, inputs), audio_samples_per_second, false);
+    if (plan.empty()) {
         std::string empty = labels.next("silence");
-        filters.push_back(silence(std::max(total, gap_threshold_seconds), empty));
+        filters.push_back(silence(std::max(total, shortest_silence_seconds), empty));
         return empty;
     }
 
     std::optional<std::string> chain;
-    double previous_end = 0;
-    for (const Clip* clip : clips_by_track_start(track)) {
+    for (const ClipSpan& span : plan) {
+        const std::size_t input = inputs.add(*inputs.path_for(span.clip->assetId), span.source_in, span.source_length);
         std::string clip_label = labels.next("clip");
         filters.push_back(fill_template(audio_clip_chain_template,
-                                        {format_count(inputs.index_for(clip->assetId)), format_number(clip->sourceIn),
-                                         format_number(clip->sourceOut), format_number(clip->volume), clip_label}));
-        const double gap_seconds = chain ? clip->trackStart - previous_end : clip->trackStart;
-        if (gap_seconds > gap_threshold_seconds) {
+                                        {format_count(input), format_number(span.clip->volume),
+                                         samples_text(span.length), clip_label}));
+        if (span.before > 0) {
             std::string gap = labels.next("silence");
-            filters.push_back(silence(std::max(gap_seconds, gap_threshold_seconds), gap));
+            filters.push_back(silence_samples(span.before, gap));
             if (chain) {
                 std::string before_gap = labels.next("concat");
-                filters.push_back(join(*chain, gap, total, before_gap));
+                filters.push_back(join(*chain, gap, before_gap));
                 chain = std::move(before_gap);
             } else {
                 chain = std::move(gap);
             }
             std::string joined = labels.next("concat");
-            filters.push_back(join(*chain, clip_label, total, joined));
+            filters.push_back(join(*chain, clip_label, joined));
             chain = std::move(joined);
         } else if (chain) {
-            // Overlapping clips play one after the other.
             std::string joined = labels.next("concat");
-            filters.push_back(join(*chain, clip_label, total, joined));
+            filters.push_back(join(*chain, clip_label, joined));
             chain = std::move(joined);
         } else {
             chain = std::move(clip_label);
         }
-        previous_end = clip->trackEnd;
     }
 
-    if (total - gap_threshold_seconds > previous_end) {
+    const std::int64_t total_samples = grid_position(total, audio_samples_per_second);
+    const std::int64_t end = plan_end(plan);
+    if (total_samples > end) {
         std::string tail = labels.next("tailsilence");
-        filters.push_back(silence(std::max(total - previous_end, gap_threshold_seconds), tail));
+        filters.push_back(silence_samples(total_samples - end, tail));
         std::string final_label = labels.next("final");
-        filters.push_back(join(*chain, tail, total, final_label));
+        filters.push_back(join(*chain, tail, final_label));
         return final_label;
     }
     return *chain;

@@ -12,11 +12,16 @@
 
 namespace tavelmoor {
 
+// Its input is already seeked to the clip's piece. Every clip is brought to
+// the silences' format before it joins the track (a join takes the format of
+// its first input), and lasts exactly its number of samples: where the file's
+// sound runs out first, silence follows.
 inline constexpr std::string_view audio_clip_chain_template =
-    "[{}:a]atrim=start={}:end={},asetpts=PTS-STARTPTS,volume={}[{}]";
+    "[{}:a]aformat=sample_rates=48000:channel_layouts=stereo,asetpts=PTS-STARTPTS,volume={},apad,"
+    "atrim=end_sample={}[{}]";
 inline constexpr std::string_view silence_source_template =
-    "anullsrc=channel_layout=stereo:sample_rate=48000,atrim=0:{}[{}]";
-inline constexpr std::string_view audio_join_template = "[{}][{}]concat=n=2:v=0:a=1,atrim=end={}[{}]";
+    "anullsrc=channel_layout=stereo:sample_rate=48000,atrim=end_sample={}[{}]";
+inline constexpr std::string_view audio_join_template = "[{}][{}]concat=n=2:v=0:a=1[{}]";
 inline constexpr std::string_view bracket_label_template = "[{}]";
 inline constexpr std::string_view mix_template = "{}amix=inputs={}:duration=longest:normalize=0[{}]";
 inline constexpr std::string_view silence_master_label = "silence_master";
@@ -24,7 +29,7 @@ inline constexpr std::string_view mix_master_label = "amix_master";
 
 // Appends the chain of the audio track at `position`; returns its last label.
 std::string append_audio_track_chain(std::vector<std::string>& filters, const Track& track, std::size_t position,
-                                     double total, const InputList& inputs);
+                                     double total, InputList& inputs);
 
 // "[a][b]..." from the labels, in their order.
 std::string bracket_labels(const std::vector<std::string>& labels);

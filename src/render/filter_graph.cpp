@@ -12,14 +12,20 @@ namespace tavelmoor {
 
 namespace {
 
+// Every scaler that libavfilter inserts for a format conversion would start
+// a thread pool of its own, one per clip chain: thousands of threads and
+// most of the time of a project with hundreds of clips. The graph's own
+// slice threads are kept.
+constexpr std::string_view scaler_options = "sws_flags=bicubic:threads=1;";
+
 std::string join_filters(const std::vector<std::string>& filters) {
-    std::size_t size = filters.size();
+    std::size_t size = filters.size() + scaler_options.size();
     for (const std::string& filter : filters) size += filter.size();
-    std::string joined;
+    std::string joined(scaler_options);
     joined.reserve(size);
-    for (const std::string& filter : filters) {
-        if (!joined.empty()) joined.push_back(';');
-        joined.append(filter);
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        if (i > 0) joined.push_back(';');
+        joined.append(filters[i]);
     }
     return joined;
 }

@@ -2,11 +2,18 @@
 
 #include <algorithm>
 
+#include "render/number_format.h"
+
 namespace tavelmoor {
 
 namespace {
 
 constexpr double minimum_total_seconds = 0.1;
+
+// Every input has a decoder of its own, all open at once: FFmpeg starts the
+// filter graph only when each input has given a frame. Frame threads per
+// decoder would multiply the threads and the frames held by the clip count.
+constexpr std::string_view input_decoder_threads = "1";
 
 std::vector<const Track*> tracks_sorted_by_index(const VideoProject& project, std::string_view type,
                                                  bool skip_muted) {
@@ -43,20 +50,27 @@ std::vector<const MediaAsset*> collect_used_assets(const VideoProject& project,
     return assets;
 }
 
-std::size_t InputList::index_for(const std::string& asset_id) const {
-    const auto found = index_of.find(asset_id);
-    return found == index_of.end() ? 0 : found->second;
+const std::string* InputList::path_for(const std::string& asset_id) const {
+    const auto found = path_of.find(asset_id);
+    if (found != path_of.end()) return &found->second;
+    return fallback_path ? &*fallback_path : nullptr;
+}
+
+std::size_t InputList::add(const std::string& path, double seek, double length) {
+    for (std::string argument : {std::string("-threads"), std::string(input_decoder_threads), std::string("-ss"),
+                                 format_number(seek), std::string("-t"), format_number(length), std::string("-i"),
+                                 path})
+        arguments.push_back(std::move(argument));
+    return count++;
 }
 
 InputList make_input_list(const std::vector<const MediaAsset*>& used_assets) {
     InputList list;
-    list.arguments.reserve(used_assets.size() * 2);
-    for (std::size_t index = 0; index < used_assets.size(); ++index) {
-        const MediaAsset& asset = *used_assets[index];
-        list.arguments.push_back("-i");
-        list.arguments.push_back(asset.originalPath.value_or(asset.fileName));
-        // Of two used assets with the same id, the later one's index counts.
-        list.index_of.insert_or_assign(asset.id, index);
+    for (const MediaAsset* asset : used_assets) {
+        std::string path = asset->originalPath.value_or(asset->fileName);
+        if (!list.fallback_path) list.fallback_path = path;
+        // Of two used assets with the same id, the later one counts.
+        list.path_of.insert_or_assign(asset->id, std::move(path));
     }
     return list;
 }

@@ -4,6 +4,7 @@
 // order in which the chains are built.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,12 +24,23 @@ std::unordered_set<std::string> collect_used_asset_ids(const VideoProject& proje
 std::vector<const MediaAsset*> collect_used_assets(const VideoProject& project,
                                                    const std::unordered_set<std::string>& used_ids);
 
+// One FFmpeg input per clip chain, each seeked to the clip's piece of its
+// file ("-ss" and "-t" before its "-i"), so that a clip decodes only its own
+// frames and no chain queues frames that another clip of the file is
+// waiting for. The inputs are numbered in the order the chains take them.
 struct InputList {
-    std::vector<std::string> arguments;  // "-i", path, "-i", path ...
-    std::unordered_map<std::string, std::size_t> index_of;
+    std::vector<std::string> arguments;  // "-threads" n "-ss" seek "-t" length "-i" path, per input
+    std::unordered_map<std::string, std::string> path_of;
+    std::optional<std::string> fallback_path;
+    std::size_t count = 0;
 
-    // The input that plays an asset; an id that names no asset plays input 0.
-    std::size_t index_for(const std::string& asset_id) const;
+    // The file that plays an asset; an id that names no asset plays the
+    // first used asset, as the first input did when inputs were per asset.
+    const std::string* path_for(const std::string& asset_id) const;
+
+    // Appends an input reading `length` seconds of `path` from `seek`;
+    // returns its index.
+    std::size_t add(const std::string& path, double seek, double length);
 };
 
 InputList make_input_list(const std::vector<const MediaAsset*>& used_assets);

@@ -18,14 +18,22 @@ namespace tavelmoor {
 // rate or time base differ), square pixels (concat refuses a different pixel
 // shape; a 720x576 4:3 picture is first widened to 768x576 so it keeps its
 // shape on screen), and the border padded after the alpha plane exists, so
-// that it is transparent and lower tracks show through it. The rate is set
-// before the cut: after it, the rate filter would pad the clip up to where
-// it saw its input end, which for a file that feeds several clips lies past
-// the clip's own end.
+// that it is transparent and lower tracks show through it. Its input is
+// already seeked to the clip's piece. It lasts exactly its number of frames:
+// where the file's picture runs out first (or a fade out of the clip needs
+// more), its last picture is held.
 inline constexpr std::string_view video_clip_chain_template =
-    "[{}:v]fps=30,trim=start={}:end={},setpts=PTS-STARTPTS,settb=AVTB,scale=iw*sar:ih,"
+    "[{}:v]fps=30,setpts=PTS-STARTPTS,settb=AVTB,scale=iw*sar:ih,"
     "scale={}:{}:force_original_aspect_ratio=decrease,eq=brightness={}:contrast={}:saturation={},"
-    "colortemperature=temperature={},format=yuva420p,pad={3}:{}:(ow-iw)/2:(oh-ih)/2:color=black@0.0,setsar=1[{9}]";
+    "colortemperature=temperature={},format=yuva420p,pad={1}:{}:(ow-iw)/2:(oh-ih)/2:color=black@0.0,setsar=1,"
+    "tpad=stop=-1:stop_mode=clone,trim=end_frame={7}[{8}]";
+// The same for a clip whose colour correction is neutral: without eq and
+// colortemperature, which at their neutral values still tint the picture
+// (grey C0C0C0 comes out C0BFBC) and take a large part of an export's time.
+inline constexpr std::string_view video_clip_chain_neutral_template =
+    "[{}:v]fps=30,setpts=PTS-STARTPTS,settb=AVTB,scale=iw*sar:ih,"
+    "scale={}:{}:force_original_aspect_ratio=decrease,format=yuva420p,pad={1}:{}:(ow-iw)/2:(oh-ih)/2:color=black@0.0,"
+    "setsar=1,tpad=stop=-1:stop_mode=clone,trim=end_frame={}[{}]";
 inline constexpr std::string_view transparent_source_template =
     "color=color=black@0.0:size={}x{}:duration={}:rate=30,format=yuva420p[{}]";
 inline constexpr std::string_view video_join_template = "[{}][{}]concat=n=2:v=1:a=0[{}]";
@@ -35,7 +43,7 @@ inline constexpr std::string_view video_transition_template =
 struct VideoChainContext {
     double total = 0;
     Resolution frame;
-    const InputList& inputs;
+    InputList& inputs;
 };
 
 // Appends the chain of the video track at `position` to `filters` and returns
