@@ -22,9 +22,17 @@ struct ToolRun {
     std::vector<std::string> lines;
 };
 
-ToolRun run_tool(const std::filesystem::path& tool, const std::string& command, const std::string& args) {
-    std::string line = testing::shell_quote(tool.string()) + " " + testing::shell_quote(command) + " " +
-                       testing::shell_quote(args) + " 2>/dev/null";
+// With `args_file`, the arguments are read from that file on standard input.
+ToolRun run_tool(const std::filesystem::path& tool, const std::string& command, const std::string& args,
+                 const std::filesystem::path* args_file = nullptr) {
+    std::string line = testing::shell_quote(tool.string()) + " " + testing::shell_quote(command) + " ";
+    if (args_file) {
+        std::ofstream(*args_file, std::ios::binary) << args;
+        line += "- <" + testing::shell_quote(args_file->string());
+    } else {
+        line += testing::shell_quote(args);
+    }
+    line += " 2>/dev/null";
     ToolRun run;
     FILE* pipe = ::popen(line.c_str(), "r");
     if (!pipe) return run;
@@ -82,6 +90,14 @@ TEST_F(InvokeTool, PrintsEventsThenTheAnswerAndExitsByOutcome) {
     EXPECT_EQ(unknown.lines, std::vector<std::string>{R"({"error":"Command probe_Media_file not found"})"});
 
     EXPECT_EQ(run_tool(built_tool, "probe_media_file", "{").status, 2);
+
+    // "-" takes the arguments from standard input, as a project too large
+    // for one program argument needs.
+    const std::filesystem::path args_file = folder_ / "args.json";
+    ToolRun piped = run_tool(built_tool, "probe_media_file", "{\"path\":" + json::quote(clip_) + "}", &args_file);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.lines, probe.lines);
+    EXPECT_EQ(run_tool(built_tool, "probe_media_file", "{", &args_file).status, 2);
 }
 
 TEST_F(InvokeTool, EveryLineIsJsonWhateverBytesThePathHolds) {

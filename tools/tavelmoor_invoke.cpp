@@ -1,5 +1,8 @@
 // tavelmoor-invoke COMMAND ARGS_JSON
 //
+// ARGS_JSON "-" reads the argument object from standard input instead: a
+// large project's JSON is longer than one program argument may be.
+//
 // Runs one backend command through the program's own dispatcher, task run
 // time and child processes, without a window. Prints every event as one JSON
 // line {"event":NAME,"payload":PAYLOAD}, then {"ok":RESULT} or
@@ -8,8 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "json/value.h"
 #include "platform/headless_host.h"
@@ -35,7 +40,10 @@ int main(int argc, char** argv) {
         std::cerr << "usage: tavelmoor-invoke COMMAND ARGS_JSON\n";
         return 2;
     }
-    auto args = json::parse(argv[2]);
+    const std::string text = std::string_view(argv[2]) == "-"
+                                 ? std::string(std::istreambuf_iterator<char>(std::cin), {})
+                                 : std::string(argv[2]);
+    auto args = json::parse(text);
     if (!args) {
         std::cerr << "tavelmoor-invoke: ARGS_JSON is not JSON: " << args.error() << '\n';
         return 2;
