@@ -199,10 +199,10 @@ def check_bridge_page(program_path):
     try:
         frame = program.main_frame()
         step("the bridge answers what the editor's page never sends: unknown names, bad arguments, "
-             "bad messages, many calls at once")
+             "bad messages, many calls at once; the view refuses reloads and other loads of the page")
         result = program.wait_node(lambda n: w.text(n).startswith("bridge checks") and "running" not in w.text(n),
                                    "the bridge checks to finish", root=frame)
-        check(w.text(result) == "bridge checks: all 9 passed", w.text(result))
+        check(w.text(result) == "bridge checks: all 13 passed", w.text(result))
 
         step("the page's alert and the message operation show non-modal message boxes and return at once")
         alert = program.wait_top_level(lambda t: w.by("alert")(t) and w.find(t, w.with_text("bridge page alert")),
