@@ -11,7 +11,6 @@ shows is read from the accessibility tree (AT-SPI): the web view's context
 menu is a top-level popup of its own. Screenshots go to DIR/keeps-work.
 """
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -78,10 +77,7 @@ def run_all(program_path, build_dir):
     shutil.rmtree(shots, ignore_errors=True)
     os.makedirs(shots)
     folder = tempfile.mkdtemp(prefix="tavelmoor-keeps-work-")
-    env = dict(os.environ)
-    for variable in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"):
-        env[variable] = os.path.join(folder, "home", variable.lower())
-        os.makedirs(env[variable])
+    env = w.isolated_env(folder)
     media = os.path.join(folder, "media")
     os.makedirs(media)
     subprocess.run([os.path.join(build_dir, "ffmpeg"), "-v", "error", "-y", "-f", "lavfi", "-i",
@@ -184,14 +180,7 @@ def run_steps(editor, media):
     editor.shot("after-drag")
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--in-session", action="store_true", help=argparse.SUPPRESS)
-    args = parser.parse_args()
-    if not args.in_session:
-        return w.run_in_virtual_session([sys.executable, os.path.abspath(__file__)] + sys.argv[1:] + ["--in-session"])
-    return w.run_steps(run_all, os.path.abspath(args.program), os.path.abspath(args.build_dir))
+    return w.session_main(run_all, __file__)
 
 
 if __name__ == "__main__":
