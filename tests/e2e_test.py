@@ -16,7 +16,6 @@ A screenshot of every step goes to DIR/e2e. Run by ctest with Debian's
 /usr/bin/python3 (its gi has Atspi).
 """
 
-import argparse
 import os
 import re
 import shutil
@@ -570,11 +569,8 @@ def run_all(program_path, build_dir):
     shutil.rmtree(shots, ignore_errors=True)
     os.makedirs(shots)
     folder = tempfile.mkdtemp(prefix="tavelmoor-e2e-")
-    env = dict(os.environ)
     # GTK's recent files and settings and the web view's data stay here.
-    for variable in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"):
-        env[variable] = os.path.join(folder, "home", variable.lower())
-        os.makedirs(env[variable])
+    env = w.isolated_env(folder)
     media, broken = make_fixtures(build_dir, folder)
     editor = Editor(program_path, env, shots)
     try:
@@ -606,14 +602,7 @@ def run_all(program_path, build_dir):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--in-session", action="store_true", help=argparse.SUPPRESS)
-    args = parser.parse_args()
-    if not args.in_session:
-        return w.run_in_virtual_session([sys.executable, os.path.abspath(__file__)] + sys.argv[1:] + ["--in-session"])
-    return w.run_steps(run_all, os.path.abspath(args.program), os.path.abspath(args.build_dir))
+    return w.session_main(run_all, __file__)
 
 
 if __name__ == "__main__":

@@ -62,6 +62,31 @@ def run_steps(run, *args):
     return 0
 
 
+def isolated_env(folder):
+    """The environment for the program with the web view's data, GTK's
+    recent files and settings kept in the folder's "home"."""
+    env = dict(os.environ)
+    for variable in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"):
+        env[variable] = os.path.join(folder, "home", variable.lower())
+        os.makedirs(env[variable], exist_ok=True)
+    return env
+
+
+def session_main(run, script):
+    """The command line of a test of the whole program, `script --program
+    EXE --build-dir DIR`: starts the script again on a fresh display and
+    session bus, where it runs run(program, build_dir) as steps."""
+    import argparse
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--in-session", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if not args.in_session:
+        return run_in_virtual_session([sys.executable, os.path.abspath(script)] + sys.argv[1:] + ["--in-session"])
+    return run_steps(run, os.path.abspath(args.program), os.path.abspath(args.build_dir))
+
+
 def run_in_virtual_session(argv, screen="1920x1200x24"):
     """Runs argv on a fresh Xvfb display inside its own session bus
     (dbus-run-session, which also starts the accessibility bus on demand) and

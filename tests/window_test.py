@@ -250,26 +250,16 @@ def check_close_while_running(program, window, stall):
                 pass
 
 
-def isolated_env(folder):
-    """The web view's data, GTK's recent files and settings stay in the
-    test's own folder."""
-    env = dict(os.environ)
-    for variable in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"):
-        env[variable] = os.path.join(folder, "home", variable.lower())
-        os.makedirs(env[variable])
-    return env
-
-
 def check_bridge_page(program_path):
     folder = tempfile.mkdtemp(prefix="tavelmoor-window-test-")
-    program = w.Program([program_path], env=isolated_env(folder))
+    program = w.Program([program_path], env=w.isolated_env(folder))
     try:
         frame = program.main_frame()
         step("the bridge answers what the editor's page never sends: unknown names, bad arguments, "
-             "bad messages, many calls at once")
+             "bad messages, many calls at once; the view refuses reloads and other loads of the page")
         result = program.wait_node(lambda n: w.text(n).startswith("bridge checks") and "running" not in w.text(n),
                                    "the bridge checks to finish", root=frame)
-        check(w.text(result) == "bridge checks: all 9 passed", w.text(result))
+        check(w.text(result) == "bridge checks: all 13 passed", w.text(result))
 
         step("the page's alert and the message operation show non-modal message boxes and return at once")
         alert = program.wait_top_level(lambda t: w.by("alert")(t) and w.find(t, w.with_text("bridge page alert")),
@@ -282,7 +272,7 @@ def check_bridge_page(program_path):
         check(not alert.get_state_set().contains(w.Atspi.StateType.MODAL), "the alert's box is modal")
 
         step("a second start opens a second, independent window; closing one leaves the other")
-        second = w.Program([program_path], env=isolated_env(os.path.join(folder, "second")))
+        second = w.Program([program_path], env=w.isolated_env(os.path.join(folder, "second")))
         try:
             second_window = w.wait_for(lambda: w.find_window(second.pid), "the second window")
             second.wait_node(w.with_text("bridge checks: all"), "the second page's checks", root=second.main_frame())
@@ -305,7 +295,7 @@ def check_bridge_page(program_path):
 
 def check_window(program_path, build_dir, page):
     fixtures = tempfile.mkdtemp(prefix="tavelmoor-window-test-")
-    env = isolated_env(fixtures)
+    env = w.isolated_env(fixtures)
     # Arguments that GTK would act on if it saw them: they must change nothing.
     program = w.Program([program_path, "--display=:4242", "--help", "--gtk-debug=all", "ignored"], env=env)
     try:

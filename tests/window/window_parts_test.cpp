@@ -7,10 +7,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/gtk/embedded_file.h"
 #include "platform/gtk/event_channel.h"
 #include "platform/gtk/file_dialogs.h"
+#include "platform/gtk/page_guard.h"
 
 namespace tavelmoor::gtk {
 namespace {
@@ -94,6 +96,85 @@ TEST(EventChannel, ScriptCallsThePageRegistryWithQuotedName) {
     EXPECT_EQ(event_script("render-progress", R"({"jobId":"a","percent":5,"done":false,"error":null})"),
               R"(window.__TAVELMOOR__&&window.__TAVELMOOR__.emit("render-progress",{"jobId":"a","percent":5,"done":false,"error":null}))");
     EXPECT_EQ(event_script("a\"b", "null"), R"(window.__TAVELMOOR__&&window.__TAVELMOOR__.emit("a\"b",null))");
+}
+
+TEST(PageGuard, OnlyTheFirstLoadOfTheEmbeddedPageIsAllowed) {
+    struct Case {
+        const char* uri;
+        WebKitNavigationType type;
+        bool page_loaded;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"tavelmoor://app/index.html", WEBKIT_NAVIGATION_TYPE_OTHER, false, true},
+        // Once the page is shown, nothing replaces it: not a reload, not its
+        // own address loaded again, not a link within it.
+        {"tavelmoor://app/index.html", WEBKIT_NAVIGATION_TYPE_RELOAD, true, false},
+        {"tavelmoor://app/index.html", WEBKIT_NAVIGATION_TYPE_OTHER, true, false},
+        {"tavelmoor://app/index.html#x", WEBKIT_NAVIGATION_TYPE_LINK_CLICKED, true, false},
+        {"tavelmoor://app/index.html", WEBKIT_NAVIGATION_TYPE_BACK_FORWARD, true, false},
+        {"tavelmoor://app/index.html", WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED, true, false},
+        {"tavelmoor://app/index.html", WEBKIT_NAVIGATION_TYPE_RELOAD, false, false},
+        // Other places never.
+        {"file:///tmp/clip.mp4", WEBKIT_NAVIGATION_TYPE_OTHER, false, false},
+        {"https://example.com/", WEBKIT_NAVIGATION_TYPE_LINK_CLICKED, false, false},
+        {"tavelmoorx://app/index.html", WEBKIT_NAVIGATION_TYPE_OTHER, false, false},
+        {"about:blank", WEBKIT_NAVIGATION_TYPE_OTHER, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(navigation_allowed(c.uri, c.type, c.page_loaded), c.allowed)
+            << c.uri << " type " << c.type << " loaded " << c.page_loaded;
+    }
+}
+
+TEST(PageGuard, TheContextMenuKeepsOnlyTextEditing) {
+    for (WebKitContextMenuAction action :
+         {WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY, WEBKIT_CONTEXT_MENU_ACTION_PASTE,
+          WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT, WEBKIT_CONTEXT_MENU_ACTION_DELETE,
+          WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL}) {
+        EXPECT_TRUE(kept_in_context_menu(action)) << action;
+    }
+    for (WebKitContextMenuAction action :
+         {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, WEBKIT_CONTEXT_MENU_ACTION_STOP,
+          WEBKIT_CONTEXT_MENU_ACTION_RELOAD, WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW,
+          WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK,
+          WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT, WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS,
+          WEBKIT_CONTEXT_MENU_ACTION_UNICODE, WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION,
+          WEBKIT_CONTEXT_MENU_ACTION_CUSTOM}) {
+        EXPECT_FALSE(kept_in_context_menu(action)) << action;
+    }
+}
+
+TEST(PageGuard, TrimmedMenuIsEmptyWithoutEditingItems) {
+    WebKitContextMenu* page_menu = webkit_context_menu_new();
+    for (WebKitContextMenuAction action :
+         {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, WEBKIT_CONTEXT_MENU_ACTION_STOP,
+          WEBKIT_CONTEXT_MENU_ACTION_RELOAD}) {
+        webkit_context_menu_append(page_menu, webkit_context_menu_item_new_from_stock_action(action));
+    }
+    EXPECT_FALSE(trim_context_menu(page_menu));
+    EXPECT_EQ(webkit_context_menu_get_n_items(page_menu), 0u);
+    g_object_unref(page_menu);
+
+    WebKitContextMenu* field_menu = webkit_context_menu_new();
+    for (WebKitContextMenuAction action :
+         {WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY, WEBKIT_CONTEXT_MENU_ACTION_PASTE,
+          WEBKIT_CONTEXT_MENU_ACTION_RELOAD, WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL}) {
+        webkit_context_menu_append(field_menu, webkit_context_menu_item_new_from_stock_action(action));
+    }
+    webkit_context_menu_append(field_menu, webkit_context_menu_item_new_separator());
+    webkit_context_menu_append(field_menu,
+                               webkit_context_menu_item_new_from_stock_action(WEBKIT_CONTEXT_MENU_ACTION_UNICODE));
+    EXPECT_TRUE(trim_context_menu(field_menu));
+    std::vector<WebKitContextMenuAction> left;
+    for (GList* item = webkit_context_menu_get_items(field_menu); item != nullptr; item = item->next) {
+        left.push_back(webkit_context_menu_item_get_stock_action(static_cast<WebKitContextMenuItem*>(item->data)));
+    }
+    EXPECT_EQ(left, (std::vector<WebKitContextMenuAction>{WEBKIT_CONTEXT_MENU_ACTION_CUT,
+                                                          WEBKIT_CONTEXT_MENU_ACTION_COPY,
+                                                          WEBKIT_CONTEXT_MENU_ACTION_PASTE,
+                                                          WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL}));
+    g_object_unref(field_menu);
 }
 
 }  // namespace

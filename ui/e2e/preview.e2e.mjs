@@ -48,6 +48,8 @@ export const tests = [
         { seconds: 1.2, moves: false, what: "within 0.25 s" },
         { seconds: 1.5, moves: true, what: "beyond again, measured from the element" },
         { seconds: 2, moves: true, what: "a second seek in a row" },
+        { seconds: 2.2, moves: false, what: "a seek by 0.2 s" },
+        { seconds: 2.3, moves: true, what: "a seek by 0.3 s from the shown frame" },
       ];
       let shown = 0;
       for (const c of cases) {

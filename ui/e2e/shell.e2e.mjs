@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { join } from "node:path";
+import { importMedia } from "./editor-fixtures.mjs";
 
 // The editor's frame on the built page: layout, dark theme, the road of an
 // import and of an export through the bridge, and the export dialog over its
@@ -240,8 +241,54 @@ export const tests = [
       assert.ok(modal.y >= 0 && modal.y + modal.height <= 900, `the box fits the window: ${JSON.stringify(modal)}`);
       const error = await box(page, ".error-text");
       assert.ok(error.width <= modal.width);
-      await page.getByRole("button", { name: "Schließen" }).click(); // scrolled into view inside the box
+      // Each of FFmpeg's lines is a line of its own, and the last one, which
+      // names the cause, is in view without scrolling.
+      const lineStarts = await page.locator(".error-text").evaluate((el) => {
+        const node = el.firstChild;
+        const left = el.getBoundingClientRect().left + parseFloat(getComputedStyle(el).paddingLeft);
+        const starts = [];
+        let at = node.textContent.indexOf("[libx264");
+        while (at >= 0) {
+          const range = document.createRange();
+          range.setStart(node, at);
+          range.setEnd(node, at + 1);
+          starts.push(Math.round(range.getClientRects()[0].left - left));
+          at = node.textContent.indexOf("[libx264", at + 1);
+        }
+        return starts;
+      });
+      assert.equal(lineStarts.length, 80);
+      assert.deepEqual([...new Set(lineStarts.slice(1))], [0], `lines do not start at the left: ${lineStarts}`);
+      const scroll = await page.locator(".error-text").evaluate((el) => ({
+        top: el.scrollTop,
+        height: el.scrollHeight,
+        client: el.clientHeight,
+      }));
+      assert.ok(scroll.top + scroll.client >= scroll.height - 1, `the end is not shown: ${JSON.stringify(scroll)}`);
+      for (const name of ["Schließen", "Export starten"]) {
+        const b = await page.getByRole("button", { name }).boundingBox();
+        assert.ok(b.y >= modal.y && b.y + b.height <= modal.y + modal.height, `${name} is out of view: ${JSON.stringify(b)}`);
+      }
+      await page.getByRole("button", { name: "Schließen" }).click({ trial: false });
       await page.locator(".modal-backdrop").waitFor({ state: "detached" });
+    },
+  },
+  {
+    name: "with a long media list the panel's header and + Importieren stay in view while the list scrolls",
+    async run({ page, host }) {
+      const files = Array.from({ length: 40 }, (_, i) => ({ path: `/media/clip-${i}.mp4`, durationSeconds: 2 }));
+      await importMedia(page, host, files);
+      const list = page.locator(".media-list");
+      await list.evaluate((el) => el.scrollTo(0, el.scrollHeight));
+      await page.locator(".media-item").last().waitFor();
+      const last = await page.locator(".media-item").last().boundingBox();
+      assert.ok(last.y + last.height <= 900, `the last item is out of view: ${JSON.stringify(last)}`);
+      const button = await page.getByRole("button", { name: "+ Importieren" }).boundingBox();
+      assert.ok(button.y >= 0 && button.y + button.height <= 900, `+ Importieren scrolled away: ${JSON.stringify(button)}`);
+      // A real click reaches it, not an element drawn over it.
+      await page.getByRole("button", { name: "+ Importieren" }).click({ trial: true });
+      const panel = await page.locator(".media-library").evaluate((el) => el.scrollTop);
+      assert.equal(panel, 0, "the panel itself scrolled");
     },
   },
 ];

@@ -222,4 +222,36 @@ export const tests = [
       assertClip(project.tracks[0].clips[1], { trackStart: 3, trackEnd: 5 }, "the dragged clip");
     },
   },
+  {
+    name: "only the primary button grabs a clip, and a move with no button held ends the gesture",
+    async run({ page, host, context }) {
+      await importMedia(page, host, [TEN]);
+      await addClip(page, 0, "Video 1");
+      const box = clipBox(page, 0, 0);
+      const bb = await box.boundingBox();
+      const y = bb.y + bb.height / 2;
+
+      for (const button of ["right", "middle"]) {
+        await page.mouse.move(bb.x + 100, y);
+        await page.mouse.down({ button });
+        await page.mouse.move(bb.x + 220, y, { steps: 4 });
+        await page.mouse.up({ button });
+        assertGeometry(await clipGeometry(box), { start: 0, end: 10 }, `after a ${button}-button drag`);
+        assert.equal((await clipGeometry(box)).selected, false, `a ${button} press selected the clip`);
+      }
+
+      // A press and a first move, then moves that report no button held, as
+      // when a menu took the release: the clip stays where it was left.
+      const cdp = await context.newCDPSession(page);
+      const mouse = (type, x, extra) => cdp.send("Input.dispatchMouseEvent", { type, x, y, ...extra });
+      await mouse("mousePressed", bb.x + 100, { button: "left", buttons: 1, clickCount: 1 });
+      await mouse("mouseMoved", bb.x + 160, { button: "left", buttons: 1 });
+      assertGeometry(await clipGeometry(box), { start: 1, end: 11 }, "the first move");
+      await mouse("mouseMoved", bb.x + 220, { button: "none", buttons: 0 });
+      await mouse("mouseMoved", bb.x + 280, { button: "left", buttons: 1 });
+      await mouse("mouseReleased", bb.x + 280, { button: "left", buttons: 0, clickCount: 1 });
+      assertGeometry(await clipGeometry(box), { start: 1, end: 11 }, "after the move without a button");
+      await cdp.detach();
+    },
+  },
 ];

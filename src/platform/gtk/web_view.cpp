@@ -1,9 +1,7 @@
 #include "platform/gtk/web_view.h"
 
-#include <string>
-
-#include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/message_box.h"
+#include "platform/gtk/page_guard.h"
 
 namespace tavelmoor::gtk {
 
@@ -15,16 +13,44 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
     return TRUE;  // the alert returns at once; the box stays up on its own
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+const char* const page_loaded_key = "tavelmoor-page-loaded";
+
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const std::string own_prefix = std::string(page_scheme) + "://";
-    if (uri != nullptr && std::string(uri).starts_with(own_prefix)) return FALSE;
+    const bool page_loaded = g_object_get_data(G_OBJECT(view), page_loaded_key) != nullptr;
+    if (uri != nullptr &&
+        navigation_allowed(uri, webkit_navigation_action_get_navigation_type(action), page_loaded)) {
+        return FALSE;
+    }
     webkit_policy_decision_ignore(decision);
     return TRUE;
+}
+
+// Once the page is in the view, no later load may replace it.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_COMMITTED) g_object_set_data(G_OBJECT(view), page_loaded_key, GINT_TO_POINTER(1));
+}
+
+const char* const menu_button_key = "tavelmoor-menu-button";
+
+gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult*,
+                         gpointer) {
+    if (!trim_context_menu(menu)) return TRUE;  // no menu at all
+    guint button = 0;
+    if (event != nullptr && gdk_event_get_event_type(event) == GDK_BUTTON_PRESS) {
+        gdk_event_get_button(event, &button);
+    }
+    g_object_set_data(G_OBJECT(view), menu_button_key, GUINT_TO_POINTER(button));
+    return FALSE;
+}
+
+void on_context_menu_dismissed(WebKitWebView* view, gpointer) {
+    const guint button = GPOINTER_TO_UINT(g_object_steal_data(G_OBJECT(view), menu_button_key));
+    if (button != 0) deliver_release(view, button);
 }
 
 }  // namespace
@@ -49,6 +75,9 @@ WebKitWebView* new_page_view(WebKitWebContext* context, const BridgeHost* host) 
 
     g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), host->window);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+    g_signal_connect(view, "context-menu-dismissed", G_CALLBACK(on_context_menu_dismissed), nullptr);
     return view;
 }
 

@@ -11,9 +11,10 @@ namespace tavelmoor::gtk {
 // Makes the web view with the bridge installed and the page's alert shown as
 // a non-modal message box over `host.window`. Media may play with sound
 // without a user gesture first. The view only ever shows the embedded page:
-// navigation elsewhere (a dropped file, a link) is refused, so the project,
-// which lives only in the page, cannot be lost that way. The developer tools
-// stay off.
+// navigation elsewhere (a dropped file, a link) and any reload or later load
+// of the page itself are refused, and its context menu offers only the
+// editing of text, so the project, which lives only in the page, cannot be
+// lost that way. The developer tools stay off.
 WebKitWebView* new_page_view(WebKitWebContext* context, const BridgeHost* host);
 
 }  // namespace tavelmoor::gtk

@@ -211,6 +211,79 @@ describe("ExportDialog", () => {
     expect(onClose).toHaveBeenCalledTimes(2);
   });
 
+  it("closes only on a press and release both on the backdrop, and on Escape", async () => {
+    const user = userEvent.setup();
+    const { onClose } = renderDialog();
+    const backdrop = document.querySelector(".modal-backdrop")!;
+    const box = screen.getByRole("dialog");
+    // Selecting text in the box and letting go over the backdrop.
+    await user.pointer([{ keys: "[MouseLeft>]", target: box }, { target: backdrop }, { keys: "[/MouseLeft]" }]);
+    expect(onClose).not.toHaveBeenCalled();
+    // A press on the backdrop released in the box is no click on it either.
+    await user.pointer([{ keys: "[MouseLeft>]", target: backdrop }, { target: box }, { keys: "[/MouseLeft]" }]);
+    expect(onClose).not.toHaveBeenCalled();
+    await user.keyboard("{Escape}");
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it("is a modal dialog that takes the focus and keeps Tab inside, and gives the focus back", async () => {
+    const user = userEvent.setup();
+    const outside = document.createElement("button");
+    outside.textContent = "Export";
+    document.body.append(outside);
+    outside.focus();
+    const { unmount } = renderDialog();
+    const box = screen.getByRole("dialog");
+    expect(box.getAttribute("aria-modal")).toBe("true");
+    expect(document.activeElement).toBe(box);
+    // Codec, Qualität, Zielpfad wählen..., Schließen; the start is disabled.
+    const order: string[] = [];
+    for (let i = 0; i < 5; i++) {
+      await user.tab();
+      order.push((document.activeElement as HTMLElement).textContent?.slice(0, 12) ?? "");
+      expect(box.contains(document.activeElement)).toBe(true);
+    }
+    expect(order.slice(2)).toEqual(["Zielpfad wäh", "Schließen", order[0]]);
+    await user.tab({ shift: true });
+    expect(document.activeElement?.textContent).toBe("Schließen");
+    // From outside the box (a press on the backdrop drops the focus), Tab
+    // comes back in.
+    (document.activeElement as HTMLElement).blur();
+    await user.tab();
+    expect(box.contains(document.activeElement)).toBe(true);
+    unmount();
+    expect(document.activeElement).toBe(outside);
+    outside.remove();
+  });
+
+  it("names the file that its render wrote, not a target chosen after it", async () => {
+    renderDialog();
+    await chooseTarget("/out/first.mp4");
+    const { jobId } = await startRender();
+    await chooseTarget("/out/second.mp4");
+    emit({ jobId, percent: 100, done: true, error: null });
+    expect(message()).toBe("Export erfolgreich: /out/first.mp4");
+    expect(screen.getByText("/out/second.mp4")).toBeTruthy();
+    // Choosing yet another target after the success keeps the message.
+    await chooseTarget("/out/third.mp4");
+    expect(message()).toBe("Export erfolgreich: /out/first.mp4");
+  });
+
+  it("keeps the error text's lines and shows its end", async () => {
+    renderDialog();
+    await chooseTarget("/out/film.mp4");
+    const { jobId } = await startRender();
+    const text = "ffmpeg exited with code 1: ffmpeg version 5.1\n  built with gcc\n/missing.mp4: No such file or directory";
+    const scrolled: number[] = [];
+    const spy = vi.spyOn(HTMLElement.prototype, "scrollHeight", "get").mockReturnValue(900);
+    emit({ jobId, percent: 0, done: true, error: text });
+    const paragraph = document.querySelector<HTMLElement>(".error-text")!;
+    scrolled.push(paragraph.scrollTop);
+    spy.mockRestore();
+    expect(paragraph.textContent).toBe(text);
+    expect(scrolled).toEqual([900]);
+  });
+
   it("shows the document's choices and reports a change as a one-key patch", async () => {
     const project = createProject("Film");
     const { onSetExportSettings } = renderDialog({ ...project, exportSettings: { ...project.exportSettings, codec: "h265" } });

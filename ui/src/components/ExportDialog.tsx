@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import type { KeyboardEvent as ReactKeyboardEvent, MouseEvent as ReactMouseEvent } from "react";
 import { errorText } from "../errorText";
 import { invoke, listen, saveDialog } from "../host";
 import { newId } from "../store";
@@ -12,12 +13,72 @@ export interface ExportDialogProps {
 
 const MP4_FILTER = { name: "MP4", extensions: ["mp4"] };
 
+const FOCUSABLE = "button:not([disabled]), select:not([disabled]), input:not([disabled]), textarea:not([disabled]), [href], [tabindex]:not([tabindex='-1'])";
+
+// Tab and Shift+Tab go round the box's own controls: nothing behind the
+// backdrop can take the focus while the dialog is open.
+function keepTabInside(box: HTMLElement, event: KeyboardEvent | ReactKeyboardEvent) {
+  const items = [...box.querySelectorAll<HTMLElement>(FOCUSABLE)];
+  const active = document.activeElement;
+  const inside = active instanceof Node && box.contains(active) && active !== box;
+  const first = items[0];
+  const last = items[items.length - 1];
+  if (!first) {
+    event.preventDefault();
+    box.focus();
+  } else if (event.shiftKey && (!inside || active === first)) {
+    event.preventDefault();
+    last.focus();
+  } else if (!event.shiftKey && (!inside || active === last)) {
+    event.preventDefault();
+    first.focus();
+  }
+}
+
 export function ExportDialog({ project, onSetExportSettings, onClose }: ExportDialogProps) {
   const [targetPath, setTargetPath] = useState<string | null>(null);
   const [rendering, setRendering] = useState(false);
   const [percent, setPercent] = useState(0);
   const [error, setError] = useState<string | null>(null);
   const [success, setSuccess] = useState(false);
+  // The file that the last started render writes: the target when it
+  // started, whatever target is chosen afterwards.
+  const [writtenPath, setWrittenPath] = useState<string | null>(null);
+  const boxRef = useRef<HTMLDivElement>(null);
+  const errorRef = useRef<HTMLParagraphElement>(null);
+  // A close by the backdrop needs the press there too: a press in the box
+  // (selecting the error text, say) that is released on the backdrop is no
+  // click on it.
+  const pressedOnBackdrop = useRef(false);
+  const closeRef = useRef(onClose);
+  useLayoutEffect(() => {
+    closeRef.current = onClose;
+  });
+
+  useEffect(() => {
+    const before = document.activeElement;
+    boxRef.current?.focus();
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") {
+        event.preventDefault();
+        closeRef.current();
+      } else if (event.key === "Tab" && boxRef.current) {
+        keepTabInside(boxRef.current, event);
+      }
+    };
+    document.addEventListener("keydown", onKey, true);
+    return () => {
+      document.removeEventListener("keydown", onKey, true);
+      // The focus goes back to where it was, as a rule the "Export" button.
+      if (before instanceof HTMLElement && before.isConnected) before.focus();
+    };
+  }, []);
+
+  // FFmpeg names the cause at the end of its output: that end is shown.
+  useLayoutEffect(() => {
+    const el = errorRef.current;
+    if (el) el.scrollTop = el.scrollHeight;
+  }, [error]);
   // The job this dialog follows; the event handler reads it when each event
   // arrives, so events of earlier jobs (or other dialogs) are ignored.
   const jobId = useRef<string | null>(null);
@@ -62,6 +123,7 @@ export function ExportDialog({ project, onSetExportSettings, onClose }: ExportDi
     setSuccess(false);
     setPercent(0);
     setRendering(true);
+    setWrittenPath(targetPath);
     const job = newId();
     jobId.current = job;
     try {
@@ -74,10 +136,32 @@ export function ExportDialog({ project, onSetExportSettings, onClose }: ExportDi
     }
   }
 
+  const onBackdropDown = (event: ReactMouseEvent<HTMLDivElement>) => {
+    pressedOnBackdrop.current = event.target === event.currentTarget;
+  };
+  // The click of a press and release in different places goes to the
+  // element around both, which may be the backdrop: the release counts too.
+  const onBackdropUp = (event: ReactMouseEvent<HTMLDivElement>) => {
+    if (event.target !== event.currentTarget) pressedOnBackdrop.current = false;
+  };
+  const onBackdropClick = (event: ReactMouseEvent<HTMLDivElement>) => {
+    const pressedHere = pressedOnBackdrop.current;
+    pressedOnBackdrop.current = false;
+    if (pressedHere && event.target === event.currentTarget) onClose();
+  };
+
   const settings = project.exportSettings;
   return (
-    <div className="modal-backdrop" onClick={onClose}>
-      <div className="modal" role="dialog" aria-label="Exportieren" onClick={(e) => e.stopPropagation()}>
+    <div className="modal-backdrop" onMouseDown={onBackdropDown} onMouseUp={onBackdropUp} onClick={onBackdropClick}>
+      <div
+        className="modal"
+        role="dialog"
+        aria-modal="true"
+        aria-label="Exportieren"
+        tabIndex={-1}
+        ref={boxRef}
+        onClick={(e) => e.stopPropagation()}
+      >
         <h2>Exportieren</h2>
         <label>
           Codec
@@ -107,8 +191,12 @@ export function ExportDialog({ project, onSetExportSettings, onClose }: ExportDi
             <span>{Math.round(percent)}%</span>
           </div>
         )}
-        {error !== null && <p className="error-text">{error}</p>}
-        {success && <p className="success-text">Export erfolgreich: {targetPath}</p>}
+        {error !== null && (
+          <p className="error-text" ref={errorRef}>
+            {error}
+          </p>
+        )}
+        {success && <p className="success-text">Export erfolgreich: {writtenPath}</p>}
         <div className="row">
           <button type="button" onClick={onClose}>
             Schließen

@@ -1,4 +1,4 @@
-import { render, screen } from "@testing-library/react";
+import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { VideoProject } from "../types";
 import { Timeline } from "./Timeline";
@@ -85,5 +85,72 @@ describe("Timeline drawing", () => {
     expect(props.onAddTrack).toHaveBeenNthCalledWith(1, "video");
     expect(props.onAddTrack).toHaveBeenNthCalledWith(2, "audio");
     expect(props.onToggleMute).toHaveBeenCalledWith(track.id);
+  });
+});
+
+describe("Timeline gestures and buttons", () => {
+  const clip = makeClip({ trackStart: 2, trackEnd: 6, sourceIn: 0, sourceOut: 4 });
+  const setup = () => {
+    const track = makeTrack("video", 0, [clip]);
+    const timeline = renderTimeline(makeProject([track], [makeAsset({ durationSeconds: 10 })]));
+    const box = timeline.container.querySelector<HTMLElement>(".timeline-clip")!;
+    const scroll = timeline.container.querySelector<HTMLElement>(".timeline-scroll")!;
+    return { ...timeline, box, scroll, track };
+  };
+  const press = (el: Element, button: number, buttons: number) =>
+    fireEvent.pointerDown(el, { button, buttons, pointerId: 1, clientX: 200 });
+  const move = (el: Element, buttons: number, clientX = 260) =>
+    fireEvent.pointerMove(el, { buttons, pointerId: 1, clientX });
+
+  it.each([
+    { what: "the secondary button on the box", part: ".timeline-clip", button: 2, buttons: 2 },
+    { what: "the middle button on the box", part: ".timeline-clip", button: 1, buttons: 4 },
+    { what: "the secondary button on the left handle", part: ".trim-handle.left", button: 2, buttons: 2 },
+    { what: "the secondary button on the right handle", part: ".trim-handle.right", button: 2, buttons: 2 },
+  ])("a press with $what starts nothing and selects nothing", ({ part, button, buttons }) => {
+    const { props, container, scroll } = setup();
+    press(container.querySelector(part)!, button, buttons);
+    move(scroll, buttons);
+    move(scroll, 0, 320);
+    expect(props.onSelectClip).not.toHaveBeenCalled();
+    expect(props.onMoveClip).not.toHaveBeenCalled();
+    expect(props.onTrimClip).not.toHaveBeenCalled();
+  });
+
+  it("a move with no button held ends the gesture: later moves change nothing", () => {
+    const { props, box, scroll, track } = setup();
+    press(box, 0, 1);
+    expect(props.onSelectClip).toHaveBeenCalledWith(track.id, clip.id);
+    move(scroll, 1, 260);
+    expect(props.onMoveClip).toHaveBeenCalledTimes(1);
+    expect(props.onMoveClip).toHaveBeenLastCalledWith(track.id, clip.id, 3);
+    // The release went to a menu: the next move comes with no button.
+    move(scroll, 0, 320);
+    move(scroll, 1, 380);
+    expect(props.onMoveClip).toHaveBeenCalledTimes(1);
+  });
+
+  it("a trim ends the same way", () => {
+    const { props, container, scroll } = setup();
+    press(container.querySelector(".trim-handle.right")!, 0, 1);
+    move(scroll, 1, 230);
+    move(scroll, 0, 290);
+    move(scroll, 1, 350);
+    expect(props.onTrimClip).toHaveBeenCalledTimes(1);
+    expect(props.onTrimClip).toHaveBeenLastCalledWith(expect.any(String), clip.id, {
+      sourceIn: 0,
+      sourceOut: 4.5,
+      trackStart: 2,
+      trackEnd: 6.5,
+    });
+  });
+
+  it("only a primary click on the ruler seeks", () => {
+    const { props, container } = setup();
+    const ruler = container.querySelector(".timeline-ruler")!;
+    fireEvent.click(ruler, { button: 1, clientX: 120 });
+    expect(props.onSeek).not.toHaveBeenCalled();
+    fireEvent.click(ruler, { button: 0, clientX: 120 });
+    expect(props.onSeek).toHaveBeenCalledWith(2);
   });
 });

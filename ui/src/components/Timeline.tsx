@@ -43,6 +43,17 @@ function capturePointer(event: ReactPointerEvent<HTMLElement>) {
   }
 }
 
+// Ends the gesture and lets go of the pointer, whose capture would otherwise
+// outlast a release that never came.
+function releasePointer(event: ReactPointerEvent<HTMLElement>) {
+  const target = event.target as Element;
+  try {
+    if (target.hasPointerCapture?.(event.pointerId)) target.releasePointerCapture(event.pointerId);
+  } catch {
+    // no active pointer with that id
+  }
+}
+
 export function Timeline(props: TimelineProps) {
   const { project, selectedClipId, playhead, onSeek, onAddTrack } = props;
   const dragRef = useRef<TimelineDrag | null>(null);
@@ -66,6 +77,9 @@ export function Timeline(props: TimelineProps) {
   }, [project.mediaAssets]);
 
   const handlePress = useCallback<PressHandler>((event, track, clip, kind) => {
+    // Only the primary button grabs a clip. Another button's press opens a
+    // context menu, or nothing, and its release may never reach the page.
+    if (event.button !== 0) return;
     // The press goes no further: a handle's press does not reach its clip
     // box, so it neither selects nor starts a move. Nor does it start a text
     // selection that the drag would extend.
@@ -81,6 +95,11 @@ export function Timeline(props: TimelineProps) {
     }
   }, []);
 
+  const stopDrag = (event: ReactPointerEvent<HTMLElement>) => {
+    dragRef.current = null;
+    releasePointer(event);
+  };
+
   const handleToggleMute = useCallback((trackId: string) => latest.current.onToggleMute(trackId), []);
   // The clip under a gesture stays drawn wherever it goes, so its element
   // keeps the pointer capture.
@@ -89,6 +108,13 @@ export function Timeline(props: TimelineProps) {
   const handlePointerMove = (event: ReactPointerEvent<HTMLDivElement>) => {
     const drag = dragRef.current;
     if (!drag) return;
+    // A move with no button held: the release went elsewhere (a menu or
+    // dialog took it, and WebKitGTK sends no cancel for that), so the
+    // gesture is over and the clip stays where the last move put it.
+    if (event.buttons === 0) {
+      stopDrag(event);
+      return;
+    }
     const dx = pixelsToSeconds(event.clientX - drag.startX);
     const { onMoveClip, onTrimClip } = latest.current;
     // Drawn within this event, so the frame that follows the move already
@@ -110,10 +136,11 @@ export function Timeline(props: TimelineProps) {
   // away (cancelled, or its capture lost to a context menu), since no
   // release would ever come for it.
   const endDrag = (event: ReactPointerEvent<HTMLDivElement>) => {
-    if (dragRef.current?.pointerId === event.pointerId) dragRef.current = null;
+    if (dragRef.current?.pointerId === event.pointerId) stopDrag(event);
   };
 
   const handleRulerClick = (event: ReactMouseEvent<HTMLDivElement>) => {
+    if (event.button !== 0) return;
     const left = event.currentTarget.getBoundingClientRect().left;
     onSeek(Math.max(0, (event.clientX - left) / PIXELS_PER_SECOND));
   };
