@@ -91,7 +91,7 @@ def check_web_helpers(program):
         ]
         for what, stand_in, expected in cases:
             step(f"with {what} the start fails with status 101 and the cause")
-            env = isolated_env(os.path.join(folder, "run-" + os.path.basename(stand_in)))
+            env = w.isolated_env(os.path.join(folder, "run-" + os.path.basename(stand_in)))
             result = subprocess.run(
                 ["unshare", "--mount", "sh", "-c", 'mount --bind "$1" "$2" && exec "$3"', "sh", stand_in, helper,
                  program], env=env, capture_output=True, text=True, timeout=60, stdin=subprocess.DEVNULL)
