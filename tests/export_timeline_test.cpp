@@ -115,6 +115,22 @@ TEST_F(Export, AClipLastsItsLengthWhenItsFileRunsOut) {
     EXPECT_GT(loudness_at(output_, 2.6, 0.3), 0.03);
 }
 
+// A clip whose piece lies past the end of its file's picture (the file's
+// sound runs longer): it shows what lies below for its length, a fade into
+// it ends, and the clip after it keeps its time.
+TEST_F(Export, AClipWithNoPictureLeftShowsWhatLiesBelow) {
+    const VideoProject p = project(
+        160, 120,
+        {media_asset("r", "red_720p25.mp4"), media_asset("s", "short_picture.mp4"), media_asset("b", "blue_240p2997.mp4")},
+        {video_track(0, {clip("r", 0, 1), with_transition(clip("s", 1, 1.5, 1.1, 1.5), 0.3), clip("b", 1.5, 2)})});
+    export_and_check_container(p, 2);
+    expect_colours(p, {
+                          {0.5, 80, 60, red},
+                          {1.4, 80, 60, black},
+                          {1.6, 80, 60, blue},
+                      });
+}
+
 // Twelve back-to-back 0.77 s clips of 29.97 fps files, alternating yellow and
 // blue, with every other one heard: each begins within one frame of its
 // trackStart, and so does its sound.

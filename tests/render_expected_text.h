@@ -41,7 +41,7 @@ inline std::string video_clip(const std::string& input, const std::string& frame
                                                       ",colortemperature=temperature=" + c.temperature + ",";
     return "[" + input + ":v]fps=30,setpts=PTS-STARTPTS,settb=AVTB,scale=iw*sar:ih,scale=" + f.width + ":" +
            f.height + ":force_original_aspect_ratio=decrease," + correction + "format=yuva420p,pad=" + f.width + ":" + f.height +
-           ":(ow-iw)/2:(oh-ih)/2:color=black@0.0,setsar=1,tpad=stop=-1:stop_mode=clone,trim=end_frame=" + frames +
+           ":(ow-iw)/2:(oh-ih)/2:color=black@0.0,setsar=1,tpad=stop=-1:stop_mode=clone,tpad=stop=-1:stop_mode=add:color=black@0.0,setpts=N/FRAME_RATE/TB,trim=end_frame=" + frames +
            "[" + label + "]";
 }
 

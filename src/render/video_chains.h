@@ -21,19 +21,25 @@ namespace tavelmoor {
 // that it is transparent and lower tracks show through it. Its input is
 // already seeked to the clip's piece. It lasts exactly its number of frames:
 // where the file's picture runs out first (or a fade out of the clip needs
-// more), its last picture is held.
+// more), its last picture is held; where the piece holds no picture at all
+// (it lies past the end of the file's picture), the clip is transparent, so
+// that a fade into it never waits for frames and later clips keep their
+// times. The frames are then numbered anew on the 30 fps grid, because
+// frames made after the end of an empty input have no time of their own.
 inline constexpr std::string_view video_clip_chain_template =
     "[{}:v]fps=30,setpts=PTS-STARTPTS,settb=AVTB,scale=iw*sar:ih,"
     "scale={}:{}:force_original_aspect_ratio=decrease,eq=brightness={}:contrast={}:saturation={},"
     "colortemperature=temperature={},format=yuva420p,pad={1}:{}:(ow-iw)/2:(oh-ih)/2:color=black@0.0,setsar=1,"
-    "tpad=stop=-1:stop_mode=clone,trim=end_frame={7}[{8}]";
+    "tpad=stop=-1:stop_mode=clone,tpad=stop=-1:stop_mode=add:color=black@0.0,setpts=N/FRAME_RATE/TB,"
+    "trim=end_frame={7}[{8}]";
 // The same for a clip whose colour correction is neutral: without eq and
 // colortemperature, which at their neutral values still tint the picture
 // (grey C0C0C0 comes out C0BFBC) and take a large part of an export's time.
 inline constexpr std::string_view video_clip_chain_neutral_template =
     "[{}:v]fps=30,setpts=PTS-STARTPTS,settb=AVTB,scale=iw*sar:ih,"
     "scale={}:{}:force_original_aspect_ratio=decrease,format=yuva420p,pad={1}:{}:(ow-iw)/2:(oh-ih)/2:color=black@0.0,"
-    "setsar=1,tpad=stop=-1:stop_mode=clone,trim=end_frame={}[{}]";
+    "setsar=1,tpad=stop=-1:stop_mode=clone,tpad=stop=-1:stop_mode=add:color=black@0.0,setpts=N/FRAME_RATE/TB,"
+    "trim=end_frame={}[{}]";
 inline constexpr std::string_view transparent_source_template =
     "color=color=black@0.0:size={}x{}:duration={}:rate=30,format=yuva420p[{}]";
 inline constexpr std::string_view video_join_template = "[{}][{}]concat=n=2:v=1:a=0[{}]";
