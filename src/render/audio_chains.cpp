@@ -29,13 +29,6 @@ std::string join(const std::string& first, const std::string& second, const std:
     return fill_template(audio_join_template, {first, second, label});
 }
 
-std::vector<const Clip*> playable_clips(const Track& track, const InputList& inputs) {
-    std::vector<const Clip*> clips;
-    for (const Clip* clip : clips_by_track_start(track))
-        if (inputs.path_for(clip->assetId)) clips.push_back(clip);
-    return clips;
-}
-
 }  // namespace
 
 std::string append_audio_track_chain(std::vector<std::string>& filters, const Track& track, std::size_t position,

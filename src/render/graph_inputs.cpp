@@ -91,4 +91,11 @@ std::vector<const Clip*> clips_by_track_start(const Track& track) {
     return clips;
 }
 
+std::vector<const Clip*> playable_clips(const Track& track, const InputList& inputs) {
+    std::vector<const Clip*> clips;
+    for (const Clip* clip : clips_by_track_start(track))
+        if (inputs.path_for(clip->assetId)) clips.push_back(clip);
+    return clips;
+}
+
 }  // namespace tavelmoor

@@ -54,4 +54,8 @@ std::vector<const Track*> collect_audio_tracks(const VideoProject& project);
 // A track's clips stably sorted by trackStart; the track is left as stored.
 std::vector<const Clip*> clips_by_track_start(const Track& track);
 
+// The same, without the clips that no file can play (there is no used asset
+// at all to stand in for theirs).
+std::vector<const Clip*> playable_clips(const Track& track, const InputList& inputs);
+
 }  // namespace tavelmoor

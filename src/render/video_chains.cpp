@@ -52,15 +52,6 @@ std::string join(const std::string& first, const std::string& second, const std:
     return fill_template(video_join_template, {first, second, label});
 }
 
-// The clips that some file can play; without any used asset a clip shows
-// nothing.
-std::vector<const Clip*> playable_clips(const Track& track, const InputList& inputs) {
-    std::vector<const Clip*> clips;
-    for (const Clip* clip : clips_by_track_start(track))
-        if (inputs.path_for(clip->assetId)) clips.push_back(clip);
-    return clips;
-}
-
 }  // namespace
 
 std::string append_video_track_chain(std::vector<std::string>& filters, const Track& track,
