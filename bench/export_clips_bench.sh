@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-cases=${2:-"1920x1080:1:forward 1920x1080:24:forward 1920x1080:24:reversed 1920x1080:80:forward 1920x1080:80:reversed 640x360:200:forward 640x360:200:reversed"}
+cases=${2:-"1920x1080:1:forward 1920x1080:24:forward 1920x1080:24:reversed 1920x1080:80:forward 1920x1080:80:reversed 1920x1080:200:forward 1920x1080:200:reversed"}
 invoke=$build/tavelmoor-invoke
 ffmpeg=$build/ffmpeg
 work=$(mktemp -d /tmp/tavelmoor-export-bench.XXXXXX)

@@ -68,8 +68,23 @@ std::size_t InputList::add(const std::string& path, double seek, double length) 
     return count++;
 }
 
+namespace {
+
+// The list reader takes a relative path from the list's folder, not from
+// ours, and reads a path that names a protocol ("name:...") as that
+// protocol; an absolute path is always the file itself.
+std::optional<std::string> absolute_file_path(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) return std::nullopt;
+    return absolute.string();
+}
+
+}  // namespace
+
 std::optional<double> InputList::list_start(const std::string& path) {
-    if (!start_time || list_folder.empty() || !fits_concat_list(path)) return std::nullopt;
+    if (!start_time || list_folder.empty() || !fits_concat_list(path) || !absolute_file_path(path))
+        return std::nullopt;
     auto known = known_start_times.find(path);
     if (known == known_start_times.end()) known = known_start_times.emplace(path, start_time(path)).first;
     return known->second;
@@ -77,10 +92,7 @@ std::optional<double> InputList::list_start(const std::string& path) {
 
 std::size_t InputList::add_list(const std::string& path, const std::vector<ConcatPiece>& pieces) {
     std::string list_path = (list_folder / fill_template(clip_list_file_template, {format_count(count)})).string();
-    // The reader takes a relative path from the list's folder, not from ours.
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    list_files.push_back({list_path, concat_list_text(error ? path : absolute.string(), pieces)});
+    list_files.push_back({list_path, concat_list_text(absolute_file_path(path).value_or(path), pieces)});
     // The in-points count in the file's own timestamps, and the reader's
     // frames carry the pieces' bounds, which select compares with the frames'
     // times: those times must stay as the reader gives them, not shifted to
