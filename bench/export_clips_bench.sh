@@ -4,22 +4,31 @@
 # beside plain ffmpeg encoding that length from one input with the same
 # encoder settings. Runs the real render_project command (tavelmoor-invoke);
 # the peak memory is the largest resident size of its children (ffmpeg).
-# Usage: bench/export_clips_bench.sh [BUILD_DIR] [CASES]
+# Usage: [REPEAT=N] bench/export_clips_bench.sh [BUILD_DIR] [CASES]
 #   CASES: space-separated WIDTHxHEIGHT:CLIPS:ORDER, ORDER "forward" or "reversed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-cases=${2:-"1920x1080:1:forward 1920x1080:24:forward 1920x1080:24:reversed 1920x1080:80:forward 1920x1080:80:reversed 640x360:200:forward 640x360:200:reversed"}
+cases=${2:-"1920x1080:1:forward 1920x1080:24:forward 1920x1080:24:reversed 1920x1080:80:forward 1920x1080:80:reversed 1920x1080:200:forward 1920x1080:200:reversed"}
 invoke=$build/tavelmoor-invoke
 ffmpeg=$build/ffmpeg
 work=$(mktemp -d /tmp/tavelmoor-export-bench.XXXXXX)
 [[ -n ${KEEP_WORK:-} ]] || trap 'rm -rf "$work"' EXIT
 
-# Runs a command under GNU time; prints "seconds peak_MB".
+# Runs a command under GNU time REPEAT times (1 unless set); prints the median
+# seconds and the largest peak MB. The machine is shared, so one run's time
+# can be off by a fifth either way.
 measure() {
-  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" > "$work/out.txt" 2> "$work/err.txt" || {
-    echo "failed: $*" >&2; tail -c 2000 "$work/err.txt" "$work/out.txt" >&2; return 1; }
-  awk '{printf "%s %.0f", $1, $2 / 1024}' "$work/time.txt"
+  local times=() peak=0 seconds kb
+  for ((run = 0; run < ${REPEAT:-1}; run++)); do
+    /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" > "$work/out.txt" 2> "$work/err.txt" || {
+      echo "failed: $*" >&2; tail -c 2000 "$work/err.txt" "$work/out.txt" >&2; return 1; }
+    read -r seconds kb < "$work/time.txt"
+    times+=("$seconds")
+    (( kb > peak )) && peak=$kb
+  done
+  printf "%s %.0f" "$(printf "%s\n" "${times[@]}" | sort -n | sed -n "$(( (${#times[@]} + 1) / 2 ))p")" \
+    "$(echo "$peak / 1024" | bc -l)"
 }
 
 source_for() {  # size clips -> path of a test-pattern file at least that long

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "commands/media_start_time.h"
 #include "project/project.h"
 #include "render/encoder_args.h"
 #include "render/filter_graph.h"
@@ -67,7 +68,7 @@ inline std::string run_for_errors(const std::vector<std::string>& args, const fs
 // (ctest runs each test in a process of its own).
 inline const fs::path& media_folder() {
     static const fs::path folder = [] {
-        const fs::path ready = fs::temp_directory_path() / "tavelmoor-export-media-v3";
+        const fs::path ready = fs::temp_directory_path() / "tavelmoor-export-media-v5";
         if (fs::exists(ready / "complete")) return ready;
         const fs::path making = fs::temp_directory_path() / ("tavelmoor-export-media-" + std::to_string(::getpid()));
         fs::remove_all(making);
@@ -95,6 +96,10 @@ inline const fs::path& media_folder() {
             {"yellow_240p2997.mp4", {}},
             // 1 s of picture and 1.5 s of 48 kHz stereo sound
             {"short_picture.mp4", {}},
+            // a transport stream (its timestamps begin near 1.4 s): red,
+            // green, blue and yellow for 0.5 s each, the tone heard only in
+            // the red and blue parts
+            {"colours_quarters.ts", {}},
         };
         const auto add = [](std::vector<std::string>& to, std::vector<std::string> more) {
             to.insert(to.end(), more.begin(), more.end());
@@ -115,11 +120,18 @@ inline const fs::path& media_folder() {
         add(media[8].args, lavfi("color=0x00ff00:size=320x240:rate=30:duration=1"));
         add(media[8].args, lavfi("sine=frequency=500:sample_rate=48000:duration=1.5"));
         add(media[8].args, {"-ac", "2"});
+        add(media[9].args, lavfi("color=red:size=160x120:rate=30:duration=0.5[a];color=0x00ff00:size=160x120:rate=30:"
+                                 "duration=0.5[b];color=blue:size=160x120:rate=30:duration=0.5[c];"
+                                 "color=yellow:size=160x120:rate=30:duration=0.5[d];[a][b][c][d]concat=n=4[out0]"));
+        add(media[9].args, lavfi("sine=frequency=500:sample_rate=48000,volume='lt(mod(t,1),0.5)':eval=frame"));
+        // Every picture a key frame: a seek into a transport stream lands
+        // where it lands, and decoding starts only at a key frame.
+        add(media[9].args, {"-ac", "2", "-g", "1"});
         for (std::size_t i = 0; i < media.size(); ++i) {
             std::vector<std::string> args = {ffmpeg, "-v", "error", "-y"};
             add(args, media[i].args);
             if (i <= 4 || i >= 7) add(args, h264);
-            if (i == 0 || i == 2 || i == 8) add(args, {"-c:a", "aac"});
+            if (i == 0 || i == 2 || i >= 8) add(args, {"-c:a", "aac"});
             add(args, {"-t", "2", (making / media[i].name).string()});
             const std::string errors = run_for_errors(args, making / "log.txt");
             EXPECT_EQ(errors, "") << media[i].name;
@@ -253,7 +265,7 @@ inline constexpr Rgb yellow{255, 255, 0};
 // Returns ffmpeg's complaint, or nothing when the export succeeded. An
 // export that hangs is stopped after a minute and fails.
 inline std::string export_project(const VideoProject& project, const fs::path& folder, const fs::path& output) {
-    const auto graph = build_filter_graph(project, folder / "overlays");
+    const auto graph = build_filter_graph(project, folder / "overlays", probe_start_time);
     if (!graph) return "build_filter_graph: " + graph.error();
     std::vector<std::string> args = {"timeout", "-k", "5", "60", ffmpeg, "-v", "error", "-y"};
     args.insert(args.end(), graph->inputs.begin(), graph->inputs.end());

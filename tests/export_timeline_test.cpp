@@ -1,7 +1,11 @@
 // Real exports of timelines that must keep their times: fades into short and
 // adjacent clips, overlaps, clips longer than their file's picture, many
-// clips in a row of a 29.97 fps file, and mono beside stereo sound.
+// clips in a row of a 29.97 fps file, clips of one file sharing one input,
+// and mono beside stereo sound.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "export_fixture.h"
 #include "render_project_builders.h"
@@ -162,6 +166,55 @@ TEST_F(Export, ManyClipsInARowStartOnTheirTrackStart) {
         const double before_start = loudness_at(output_, start - 1.0 / 30 - 0.05, 0.05);
         EXPECT_GT(i % 2 ? after : before_start, 0.03) << "clip " << i;
         EXPECT_LT(i % 2 ? before_start : after, 0.01) << "clip " << i;
+    }
+}
+
+// Clips that follow each other from one file, in reverse order and then in
+// order, picture and sound: each track reads them from one clip list, and
+// every clip shows and sounds its own piece from its own start to its end.
+// The file is a transport stream, whose timestamps do not begin at 0, and
+// its name holds a quote and a space, which the list must keep.
+TEST_F(Export, ClipsOfOneFileShareOneInputAndKeepTheirPieces) {
+    const fs::path odd_name = folder_ / "it's one file.ts";
+    fs::create_symlink(media_folder() / "colours_quarters.ts", odd_name);
+    MediaAsset asset = media_asset("q", "colours_quarters.ts");
+    asset.originalPath = odd_name.string();
+    // (track start, source in, colour, heard): the file is red, green,
+    // blue and yellow for 0.5 s each, with the tone in red and blue.
+    struct Piece {
+        double start;
+        double source_in;
+        Rgb colour;
+        bool heard;
+    };
+    const std::vector<Piece> pieces = {
+        {0.0, 1.5, yellow, false}, {0.5, 1.0, blue, true}, {1.0, 0.5, green, false},
+        {1.5, 0.0, red, true},     {2.0, 0.0, red, true},  {2.5, 0.5, green, false},
+    };
+    std::vector<Clip> clips;
+    for (const Piece& piece : pieces)
+        clips.push_back(clip("q", piece.start, piece.start + 0.5, piece.source_in, piece.source_in + 0.5));
+    const VideoProject p = project(160, 120, {asset}, {video_track(0, clips), audio_track(0, clips)});
+
+    const auto graph = build_filter_graph(p, folder_ / "graph", probe_start_time);
+    ASSERT_TRUE(graph.has_value()) << graph.error();
+    EXPECT_EQ(std::ranges::count(graph->inputs, std::string("concat")), 2);
+    EXPECT_EQ(std::ranges::count(graph->inputs, std::string("-i")), 2);
+
+    export_and_check_container(p, 3);
+    const std::vector<DecodedFrame> frames = all_frames(output_, 160, 120);
+    ASSERT_NEAR(static_cast<double>(frames.size()), 90, 1);
+    for (const Piece& piece : pieces) {
+        const int first = static_cast<int>(std::lround(piece.start * 30));
+        for (const int frame : {first, first + 14}) {
+            EXPECT_TRUE(near(frames[static_cast<std::size_t>(frame)].at(80, 60), piece.colour))
+                << "frame " << frame << ": " << frames[static_cast<std::size_t>(frame)].at(80, 60);
+        }
+        const double loudness = loudness_at(output_, piece.start + 0.1, 0.3);
+        if (piece.heard)
+            EXPECT_GT(loudness, 0.03) << "clip at " << piece.start;
+        else
+            EXPECT_LT(loudness, 0.01) << "clip at " << piece.start;
     }
 }
 

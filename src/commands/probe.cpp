@@ -1,9 +1,8 @@
 #include "commands/probe.h"
 
 #include <cmath>
-#include <type_traits>
-#include <variant>
 
+#include "commands/child_output.h"
 #include "commands/file_argument.h"
 #include "commands/float_text.h"
 #include "commands/json_number.h"
@@ -13,31 +12,6 @@
 
 namespace tavelmoor {
 namespace {
-
-struct CollectedOutput {
-    std::string out;
-    std::string err;
-    std::optional<int> exit_code;
-};
-
-CollectedOutput collect(platform::RunningChild& child) {
-    CollectedOutput collected;
-    while (auto event = child.events.receive()) {
-        std::visit(
-            [&](auto& e) {
-                using E = std::decay_t<decltype(e)>;
-                if constexpr (std::is_same_v<E, platform::StdoutLine>) {
-                    collected.out.append(e.bytes).push_back('\n');
-                } else if constexpr (std::is_same_v<E, platform::StderrLine>) {
-                    collected.err.append(e.bytes).push_back('\n');
-                } else if constexpr (std::is_same_v<E, platform::Terminated>) {
-                    collected.exit_code = e.code;
-                }
-            },
-            *event);
-    }
-    return collected;
-}
 
 // A plain unsigned integer of the document, cut to its low 32 bits; a sign,
 // a fraction, an exponent or any other kind of value gives nothing.
@@ -95,7 +69,7 @@ std::expected<ProbeResult, std::string> probe_media(std::string_view path) {
     command->args = {"-v", "quiet", "-print_format", "json", "-show_format", "-show_streams", as_file_argument(path)};
     auto child = platform::start_child(*command);
     if (!child) return std::unexpected("failed to run ffprobe: " + child.error());
-    CollectedOutput output = collect(*child);
+    CollectedOutput output = collect_output(*child);
     if (output.exit_code != 0) return std::unexpected("ffprobe exited with an error: " + utf8_lossy(output.err));
     auto document = json::parse(utf8_lossy(output.out));
     if (!document) return std::unexpected("failed to parse ffprobe output: " + document.error());

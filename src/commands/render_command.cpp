@@ -2,6 +2,7 @@
 
 #include "commands/file_argument.h"
 #include "commands/job_folder.h"
+#include "commands/media_start_time.h"
 #include "platform/child_process.h"
 #include "project/parse_project.h"
 #include "render/encoder_args.h"
@@ -45,7 +46,7 @@ std::expected<PreparedExport, std::string> prepare_export(std::string_view proje
     double total = total_duration_us(*project);
     auto overlay_dir = make_overlay_folder(job_id);
     if (!overlay_dir) return std::unexpected(overlay_dir.error());
-    auto graph = build_filter_graph(*project, *overlay_dir);
+    auto graph = build_filter_graph(*project, *overlay_dir, probe_start_time);
     if (!graph) return std::unexpected(graph.error());
     auto encoder = encoder_args(project->exportSettings.qualityPreset, project->exportSettings.codec);
     return PreparedExport{ffmpeg_arguments(std::move(*graph), std::move(encoder), output_path), total};

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 
+#include "render/clip_runs.h"
 #include "render/filter_template.h"
 #include "render/number_format.h"
 #include "render/track_labels.h"
@@ -29,6 +31,8 @@ std::string join(const std::string& first, const std::string& second, const std:
     return fill_template(audio_join_template, {first, second, label});
 }
 
+bool same_volume(const Clip& first, const Clip& second) { return first.volume == second.volume; }
+
 }  // namespace
 
 std::string append_audio_track_chain(std::vector<std::string>& filters, const Track& track, std::size_t position,
@@ -42,12 +46,8 @@ std::string append_audio_track_chain(std::vector<std::string>& filters, const Tr
     }
 
     std::optional<std::string> chain;
-    for (const ClipSpan& span : plan) {
-        const std::size_t input = inputs.add(*inputs.path_for(span.clip->assetId), span.source_in, span.source_length);
-        std::string clip_label = labels.next("clip");
-        filters.push_back(fill_template(audio_clip_chain_template,
-                                        {format_count(input), format_number(span.clip->volume),
-                                         samples_text(span.length), clip_label}));
+    // Joins a clip's (or a run's) chain to the track's chain.
+    const auto attach = [&](const ClipSpan& span, std::string clip_label) {
         if (span.before > 0) {
             std::string gap = labels.next("silence");
             filters.push_back(silence_samples(span.before, gap));
@@ -67,6 +67,29 @@ std::string append_audio_track_chain(std::vector<std::string>& filters, const Tr
             chain = std::move(joined);
         } else {
             chain = std::move(clip_label);
+        }
+    };
+
+    for (const std::span<const ClipSpan> run : group_runs(plan, inputs, same_volume)) {
+        const std::string& path = *inputs.path_for(run.front().clip->assetId);
+        const std::optional<double> file_start = run.size() > 1 ? inputs.list_start(path) : std::optional<double>();
+        if (file_start) {
+            const ClipSpan whole = run_span(run);
+            const std::size_t input = inputs.add_list(path, run_pieces(run, *file_start, audio_samples_per_second));
+            std::string clip_label = labels.next("clip");
+            filters.push_back(fill_template(audio_run_chain_template,
+                                            {format_count(input), format_number(whole.clip->volume),
+                                             samples_text(whole.length), clip_label}));
+            attach(whole, std::move(clip_label));
+            continue;
+        }
+        for (const ClipSpan& span : run) {
+            const std::size_t input = inputs.add(path, span.source_in, span.source_length);
+            std::string clip_label = labels.next("clip");
+            filters.push_back(fill_template(audio_clip_chain_template,
+                                            {format_count(input), format_number(span.clip->volume),
+                                             samples_text(span.length), clip_label}));
+            attach(span, std::move(clip_label));
         }
     }
 

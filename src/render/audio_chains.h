@@ -19,6 +19,15 @@ namespace tavelmoor {
 inline constexpr std::string_view audio_clip_chain_template =
     "[{}:a]aformat=sample_rates=48000:channel_layouts=stereo,asetpts=PTS-STARTPTS,volume={},apad,"
     "atrim=end_sample={}[{}]";
+// A run of clips read from one clip list: only the sound of each piece passes,
+// and it is laid on the list's own times from 0, with silence where a piece
+// has less sound than its length and the overlap cut where a piece's first
+// packet reaches back before the piece, so that every clip of the run starts
+// at its place.
+inline constexpr std::string_view audio_run_chain_template =
+    "[{}:a]aselect=concatdec_select,aresample=async=1:min_hard_comp=0.001:first_pts=0,"
+    "aformat=sample_rates=48000:channel_layouts=stereo,asetpts=PTS-STARTPTS,volume={},apad,"
+    "atrim=end_sample={}[{}]";
 inline constexpr std::string_view silence_source_template =
     "anullsrc=channel_layout=stereo:sample_rate=48000,atrim=end_sample={}[{}]";
 inline constexpr std::string_view audio_join_template = "[{}][{}]concat=n=2:v=0:a=1[{}]";

@@ -5,6 +5,7 @@
 #include "render/audio_chains.h"
 #include "render/compositing.h"
 #include "render/graph_inputs.h"
+#include "render/private_file.h"
 #include "render/text_overlays.h"
 #include "render/video_chains.h"
 
@@ -33,13 +34,15 @@ std::string join_filters(const std::vector<std::string>& filters) {
 }  // namespace
 
 std::expected<FilterGraph, std::string> build_filter_graph(const VideoProject& project,
-                                                           const std::filesystem::path& overlay_dir) {
+                                                           const std::filesystem::path& overlay_dir,
+                                                           const FileStartTime& start_time) {
     std::error_code error;
     std::filesystem::create_directories(overlay_dir, error);
     if (error) return std::unexpected("failed to create drawtext overlay text directory: " + error.message());
 
     const double total = project_total(project);
-    InputList inputs = make_input_list(collect_used_assets(project, collect_used_asset_ids(project)));
+    InputList inputs =
+        make_input_list(collect_used_assets(project, collect_used_asset_ids(project)), overlay_dir, start_time);
     const std::vector<const Track*> video_tracks = collect_video_tracks(project);
     const std::vector<const Track*> audio_tracks = collect_audio_tracks(project);
 
@@ -59,6 +62,10 @@ std::expected<FilterGraph, std::string> build_filter_graph(const VideoProject& p
     for (std::size_t position = 0; position < audio_tracks.size(); ++position)
         audio_outputs.push_back(append_audio_track_chain(filters, *audio_tracks[position], position, total, inputs));
     std::string audio_label = append_audio_mix(filters, audio_outputs, total);
+
+    for (const ListFile& list : inputs.list_files)
+        if (auto written = write_private_file(list.path, list.text); !written)
+            return std::unexpected("failed to write clip list file: " + written.error());
 
     return FilterGraph{std::move(inputs.arguments), join_filters(filters), std::move(*video_label),
                        std::move(audio_label)};

@@ -1,17 +1,12 @@
 #include "render/text_overlays.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <system_error>
 
 #include "render/filter_escaping.h"
 #include "render/filter_template.h"
 #include "render/fonts.h"
 #include "render/number_format.h"
+#include "render/private_file.h"
 #include "text/utf8_lossy.h"
 
 namespace tavelmoor {
@@ -34,24 +29,10 @@ std::string overlay_file_path(const std::filesystem::path& overlay_dir, const st
     return path + fill_template(overlay_file_name_template, {id});
 }
 
+// The overlay texts are the user's own: readable by the owner only.
 std::expected<void, std::string> write_text_file(const std::string& path, std::string_view text) {
-    const auto failure = [](int error) {
-        return std::unexpected("failed to write drawtext overlay text file: " +
-                               std::generic_category().message(error));
-    };
-    // The overlay texts are the user's own: readable by the owner only.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return failure(errno);
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        const int error = errno;
-        ::close(fd);
-        return failure(error);
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int write_error = errno;
-    if (std::fclose(file) != 0 && written) return failure(errno);
-    if (!written) return failure(write_error);
+    auto written = write_private_file(path, text);
+    if (!written) return std::unexpected("failed to write drawtext overlay text file: " + written.error());
     return {};
 }
 

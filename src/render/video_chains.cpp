@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 
+#include "render/clip_runs.h"
 #include "render/filter_template.h"
 #include "render/number_format.h"
 #include "render/track_labels.h"
@@ -23,7 +25,14 @@ double frames_to_seconds(std::int64_t frames) {
     return static_cast<double>(frames) / static_cast<double>(video_frames_per_second);
 }
 
-std::string clip_chain(const ClipSpan& span, std::size_t input, const VideoChainContext& context,
+bool same_look(const Clip& first, const Clip& second) {
+    const ColorCorrection& a = first.colorCorrection;
+    const ColorCorrection& b = second.colorCorrection;
+    return a.brightness == b.brightness && a.contrast == b.contrast && a.saturation == b.saturation &&
+           a.exposure == b.exposure && a.whiteBalanceKelvinShift == b.whiteBalanceKelvinShift;
+}
+
+std::string clip_chain(const ClipSpan& span, std::size_t input, bool from_list, const VideoChainContext& context,
                        const std::string& label) {
     const ColorCorrection& color = span.clip->colorCorrection;
     const double temperature = std::clamp(neutral_temperature_kelvin + color.whiteBalanceKelvinShift,
@@ -33,10 +42,10 @@ std::string clip_chain(const ClipSpan& span, std::size_t input, const VideoChain
     const double saturation = color.saturation + 1;
     const std::string frames = format_count(static_cast<std::uint64_t>(span.length));
     if (brightness == 0 && contrast == 1 && saturation == 1 && temperature == neutral_temperature_kelvin)
-        return fill_template(video_clip_chain_neutral_template,
+        return fill_template(from_list ? video_run_chain_neutral_template : video_clip_chain_neutral_template,
                              {format_count(input), format_count(context.frame.width),
                               format_count(context.frame.height), frames, label});
-    return fill_template(video_clip_chain_template,
+    return fill_template(from_list ? video_run_chain_template : video_clip_chain_template,
                          {format_count(input), format_count(context.frame.width), format_count(context.frame.height),
                           format_number(brightness), format_number(contrast), format_number(saturation),
                           format_number(temperature), frames, label});
@@ -66,11 +75,8 @@ std::string append_video_track_chain(std::vector<std::string>& filters, const Tr
     }
 
     std::optional<std::string> chain;
-    for (const ClipSpan& span : plan) {
-        const std::size_t input =
-            context.inputs.add(*context.inputs.path_for(span.clip->assetId), span.source_in, span.source_length);
-        std::string clip_label = labels.next("clip");
-        filters.push_back(clip_chain(span, input, context, clip_label));
+    // Joins a clip's (or a run's) chain to the track's chain.
+    const auto attach = [&](const ClipSpan& span, std::string clip_label) {
         if (!chain) {
             // The first clip of a track never fades in from anything.
             if (span.before > 0) {
@@ -82,7 +88,7 @@ std::string append_video_track_chain(std::vector<std::string>& filters, const Tr
             } else {
                 chain = std::move(clip_label);
             }
-            continue;
+            return;
         }
         if (span.before > 0) {
             // A gap, or the part of a fade after a gap, which then rises
@@ -107,6 +113,27 @@ std::string append_video_track_chain(std::vector<std::string>& filters, const Tr
             std::string merged = labels.next("merge");
             filters.push_back(join(*chain, clip_label, merged));
             chain = std::move(merged);
+        }
+    };
+
+    for (const std::span<const ClipSpan> run : group_runs(plan, context.inputs, same_look)) {
+        const std::string& path = *context.inputs.path_for(run.front().clip->assetId);
+        const std::optional<double> file_start =
+            run.size() > 1 ? context.inputs.list_start(path) : std::optional<double>();
+        if (file_start) {
+            const ClipSpan whole = run_span(run);
+            const std::size_t input =
+                context.inputs.add_list(path, run_pieces(run, *file_start, video_frames_per_second));
+            std::string clip_label = labels.next("clip");
+            filters.push_back(clip_chain(whole, input, true, context, clip_label));
+            attach(whole, std::move(clip_label));
+            continue;
+        }
+        for (const ClipSpan& span : run) {
+            const std::size_t input = context.inputs.add(path, span.source_in, span.source_length);
+            std::string clip_label = labels.next("clip");
+            filters.push_back(clip_chain(span, input, false, context, clip_label));
+            attach(span, std::move(clip_label));
         }
     }
 

@@ -40,6 +40,23 @@ inline constexpr std::string_view video_clip_chain_neutral_template =
     "scale={}:{}:force_original_aspect_ratio=decrease,format=yuva420p,pad={1}:{}:(ow-iw)/2:(oh-ih)/2:color=black@0.0,"
     "setsar=1,tpad=stop=-1:stop_mode=clone,tpad=stop=-1:stop_mode=add:color=black@0.0,setpts=N/FRAME_RATE/TB,"
     "trim=end_frame={}[{}]";
+// A run of clips read from one clip list: only the frames of each piece pass
+// (the reader also gives the frames decoded on the way to a piece's start),
+// and the grid starts at the list's own start, so that every clip of the run
+// begins at its place even when a piece holds fewer pictures than its length
+// (the last one is held). A piece's first picture shows from the frame it
+// falls in, as the first picture of a clip's own input shows at its start.
+inline constexpr std::string_view video_run_chain_template =
+    "[{}:v]select=concatdec_select,fps=30:start_time=0:round=down,settb=AVTB,scale=iw*sar:ih,"
+    "scale={}:{}:force_original_aspect_ratio=decrease,eq=brightness={}:contrast={}:saturation={},"
+    "colortemperature=temperature={},format=yuva420p,pad={1}:{}:(ow-iw)/2:(oh-ih)/2:color=black@0.0,setsar=1,"
+    "tpad=stop=-1:stop_mode=clone,tpad=stop=-1:stop_mode=add:color=black@0.0,setpts=N/FRAME_RATE/TB,"
+    "trim=end_frame={7}[{8}]";
+inline constexpr std::string_view video_run_chain_neutral_template =
+    "[{}:v]select=concatdec_select,fps=30:start_time=0:round=down,settb=AVTB,scale=iw*sar:ih,"
+    "scale={}:{}:force_original_aspect_ratio=decrease,format=yuva420p,pad={1}:{}:(ow-iw)/2:(oh-ih)/2:color=black@0.0,"
+    "setsar=1,tpad=stop=-1:stop_mode=clone,tpad=stop=-1:stop_mode=add:color=black@0.0,setpts=N/FRAME_RATE/TB,"
+    "trim=end_frame={}[{}]";
 inline constexpr std::string_view transparent_source_template =
     "color=color=black@0.0:size={}x{}:duration={}:rate=30,format=yuva420p[{}]";
 inline constexpr std::string_view video_join_template = "[{}][{}]concat=n=2:v=1:a=0[{}]";
