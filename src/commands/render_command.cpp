@@ -3,6 +3,7 @@
 #include "commands/file_argument.h"
 #include "commands/graph_script.h"
 #include "commands/job_folder.h"
+#include "commands/own_inputs.h"
 #include "platform/child_process.h"
 #include "project/parse_project.h"
 #include "render/encoder_args.h"
@@ -49,6 +50,8 @@ std::expected<PreparedExport, std::string> prepare_export(std::string_view proje
     auto project = parse_project_json(project_json);
     if (!project) return std::unexpected("invalid project JSON: " + to_text(project.error()));
     double total = total_duration_us(*project);
+    if (auto checked = check_output_is_not_an_input(*project, output_path); !checked)
+        return std::unexpected(checked.error());
     auto overlay_dir = make_overlay_folder(job_id);
     if (!overlay_dir) return std::unexpected(overlay_dir.error());
     auto graph = build_filter_graph(*project, *overlay_dir);

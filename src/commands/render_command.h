@@ -35,9 +35,10 @@ struct PreparedExport {
 };
 
 // Everything before FFmpeg starts: checks the output path, parses the
-// project, checks the job id, makes the overlay folder (private to the user),
-// builds the graph (which writes the overlay files), writes a long graph to
-// its file and makes the argument list. Sends no event.
+// project, refuses an output that is one of the export's own media files,
+// checks the job id, makes the overlay folder (private to the user), builds
+// the graph (which writes the overlay files), writes a long graph to its file
+// and makes the argument list. Sends no event.
 std::expected<PreparedExport, std::string> prepare_export(std::string_view project_json, std::string_view output_path,
                                                           std::string_view job_id);
 

@@ -98,4 +98,6 @@ std::vector<const Clip*> playable_clips(const Track& track, const InputList& inp
     return clips;
 }
 
+std::string asset_file_path(const MediaAsset& asset) { return asset.originalPath.value_or(asset.fileName); }
+
 }  // namespace tavelmoor
