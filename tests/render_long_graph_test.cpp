@@ -208,5 +208,11 @@ protected:
 
 TEST_F(ManyClips, AProjectWhoseGraphIsLongerThanOneArgumentExports) { export_and_check(300, 120); }
 
+// 2,000 clips on each track. While every clip is an FFmpeg input with a
+// decoder and a chain of its own, FFmpeg needs far longer than this limit
+// for them (its time grows with the square of the clip count: 200 clips
+// take 9 s, 400 take 38 s), so the test waits for the inputs to be shared.
+TEST_F(ManyClips, DISABLED_TwoThousandClipsExport) { export_and_check(2000, 290); }
+
 }  // namespace
 }  // namespace tavelmoor
