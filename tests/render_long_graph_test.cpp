@@ -57,10 +57,10 @@ TEST(GraphScript, OnlyAGraphLongerThan64KiBGoesToItsFile) {
         const std::string graph = graph_of_size(c.size);
         const auto script = write_graph_script_if_long(graph, folder);
         ASSERT_TRUE(script) << script.error();
-        EXPECT_EQ(script->has_value(), c.in_file) << c.size;
+        ASSERT_EQ(script->has_value(), c.in_file) << c.size;
         if (c.in_file) {
             EXPECT_EQ(**script, file.string());
-            EXPECT_EQ(read_whole(file), graph) << c.size;
+            EXPECT_TRUE(read_whole(file) == graph) << c.size;
             EXPECT_EQ(mode_of(file), owner_read_write);
         } else {
             EXPECT_FALSE(fs::exists(file)) << c.size;
@@ -79,7 +79,7 @@ TEST(GraphScript, IsWrittenAnewEachTimeAndNeverThroughALink) {
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     const std::string second = graph_of_size(70'000, "second");
     ASSERT_TRUE(write_graph_script_if_long(second, folder));
-    EXPECT_EQ(read_whole(file), second);
+    EXPECT_TRUE(read_whole(file) == second);
     EXPECT_EQ(mode_of(file), owner_read_write);
 
     // A link in the file's place is refused, and what it points to is kept.
@@ -138,7 +138,7 @@ TEST(LongGraph, GoesToFfmpegAsItsFileWhileAShortGraphStaysOnTheCommandLine) {
         if (c.in_file) {
             EXPECT_EQ(*option, "-filter_complex_script");
             EXPECT_EQ(option[1], (folder / "filter_complex.txt").string());
-            EXPECT_EQ(read_whole(folder / "filter_complex.txt"), graph->filter_complex);
+            EXPECT_TRUE(read_whole(folder / "filter_complex.txt") == graph->filter_complex);
             EXPECT_EQ(mode_of(folder / "filter_complex.txt"), owner_read_write);
             // Passed as an argument, this graph would not let FFmpeg start.
             EXPECT_GT(graph->filter_complex.size(), longest_program_argument);
@@ -171,14 +171,18 @@ protected:
         const std::string job = fresh_job_id("many-clips");
         const std::string output = (folder_ / "export.mp4").string();
         const fs::path args_file = folder_ / "args.json";
-        const testing::ToolRun run =
-            testing::run_tool(testing::built_tool, "render_project",
-                              testing::render_args(back_to_back_project(media_, clips, 2, 64, 36), output, job),
-                              &args_file, time_limit_seconds);
+        const std::string project = back_to_back_project(media_, clips, 2, 64, 36);
+        // Without text overlays the graph does not name its folder.
+        const auto graph = build_filter_graph(*parse_project_json(project), folder_ / "graph");
+        ASSERT_TRUE(graph);
+        EXPECT_GT(graph->filter_complex.size(), longest_program_argument)
+            << "this project's graph fits into one argument; take more clips";
+        const testing::ToolRun run = testing::run_tool(testing::built_tool, "render_project",
+                                                       testing::render_args(project, output, job), &args_file,
+                                                       time_limit_seconds);
         ASSERT_FALSE(run.lines.empty()) << "exit status " << run.status;
         EXPECT_EQ(run.lines.back(), "{\"ok\":" + json::quote(output) + "}") << "exit status " << run.status;
-        const fs::path graph_file = testing::overlay_root() / job / "filter_complex.txt";
-        EXPECT_GT(fs::exists(graph_file) ? fs::file_size(graph_file) : 0, longest_inline_graph);
+        EXPECT_GT(read_whole(testing::overlay_root() / job / "filter_complex.txt").size(), longest_program_argument);
 
         const double length = clips * 2.0 / 30;
         const std::string streams = testing::run_for_output(
