@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -101,37 +102,82 @@ inline void make_media(const std::string& ffmpeg_args, const std::filesystem::pa
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-// 320x240 test picture with a tone, `seconds` long, in any container.
-inline void make_clip(const std::filesystem::path& out, double seconds = 1) {
+// A test picture with a tone at 30 fps, `seconds` long, in any container.
+inline void make_clip(const std::filesystem::path& out, double seconds = 1, std::string_view size = "320x240") {
     std::string t = std::to_string(seconds);
-    make_media("-f lavfi -i testsrc=size=320x240:rate=30 -f lavfi -i sine=frequency=440:sample_rate=48000 -t " + t +
+    make_media("-f lavfi -i testsrc=size=" + std::string(size) +
+                   ":rate=30 -f lavfi -i sine=frequency=440:sample_rate=48000 -t " + t +
                    " -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac -shortest",
                out);
 }
 
-// A project as the page writes it: one asset on one video and one audio
-// track from 0 to `seconds`, 320x240, H.264 at the low preset. Each clip
-// opens the file as an input of its own; a file that can be read only once
-// (a FIFO) can feed only the video track's clip.
-inline std::string one_clip_project(const std::string& media_path, double seconds, bool with_audio_clip = true) {
-    std::string t = std::to_string(seconds);
-    std::string clip = "{\"id\":\"c1\",\"assetId\":\"a1\",\"trackStart\":0,\"trackEnd\":" + t +
-                       ",\"sourceIn\":0,\"sourceOut\":" + t +
-                       ",\"volume\":1,\"colorCorrection\":{\"brightness\":0,\"contrast\":0,\"saturation\":0,"
-                       "\"exposure\":0,\"whiteBalanceKelvinShift\":0,\"lutFileName\":null},"
-                       "\"transitionIn\":null,\"textOverlays\":[]}";
+// A number as JSON text, exactly (shortest round trip).
+inline std::string json_number(double value) {
+    char text[32];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end);
+}
+
+struct ProjectAsset {
+    std::string id;
+    std::string path;
+    double seconds = 1;
+};
+
+struct ProjectClip {
+    double track_start = 0;
+    double track_end = 1;
+    double source_in = 0;
+    std::string asset_id = "a1";
+};
+
+// A project as the page writes it: the assets, one video and one audio
+// track with the given clips (neutral colour, no transition, no overlay),
+// H.264 at the low preset.
+inline std::string project_document(const std::vector<ProjectAsset>& assets, const std::vector<ProjectClip>& video,
+                                    const std::vector<ProjectClip>& audio, int width = 320, int height = 240) {
+    std::string media;
+    for (const ProjectAsset& asset : assets)
+        media += std::string(media.empty() ? "" : ",") + "{\"id\":" + json::quote(asset.id) +
+                 ",\"fileName\":\"clip\",\"originalPath\":" + json::quote(asset.path) +
+                 ",\"durationSeconds\":" + json_number(asset.seconds) + ",\"width\":" + std::to_string(width) +
+                 ",\"height\":" + std::to_string(height) + ",\"hasVideo\":true,\"hasAudio\":true}";
+    const auto clips = [](const std::vector<ProjectClip>& list, std::string_view track) {
+        std::string text;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const ProjectClip& c = list[i];
+            text += std::string(i ? "," : "") + "{\"id\":\"" + std::string(track) + std::to_string(i) +
+                    "\",\"assetId\":" + json::quote(c.asset_id) + ",\"trackStart\":" + json_number(c.track_start) +
+                    ",\"trackEnd\":" + json_number(c.track_end) + ",\"sourceIn\":" + json_number(c.source_in) +
+                    ",\"sourceOut\":" + json_number(c.source_in + c.track_end - c.track_start) +
+                    ",\"volume\":1,\"colorCorrection\":{\"brightness\":0,\"contrast\":0,\"saturation\":0,"
+                    "\"exposure\":0,\"whiteBalanceKelvinShift\":0,\"lutFileName\":null},"
+                    "\"transitionIn\":null,\"textOverlays\":[]}";
+        }
+        return text;
+    };
     return "{\"schemaVersion\":\"1.0\",\"id\":\"p1\",\"name\":\"Test\",\"fps\":30,"
-           "\"resolution\":{\"width\":320,\"height\":240},"
-           "\"createdAt\":\"2026-01-01T00:00:00.000Z\",\"updatedAt\":\"2026-01-01T00:00:00.000Z\","
-           "\"mediaAssets\":[{\"id\":\"a1\",\"fileName\":\"clip\",\"originalPath\":" +
-           json::quote(media_path) + ",\"durationSeconds\":" + t +
-           ",\"width\":320,\"height\":240,\"hasVideo\":true,\"hasAudio\":true}],"
-           "\"tracks\":[{\"id\":\"v1\",\"type\":\"video\",\"index\":0,\"name\":\"Video 1\",\"muted\":false,"
+           "\"resolution\":{\"width\":" +
+           std::to_string(width) + ",\"height\":" + std::to_string(height) +
+           "},\"createdAt\":\"2026-01-01T00:00:00.000Z\",\"updatedAt\":\"2026-01-01T00:00:00.000Z\","
+           "\"mediaAssets\":[" +
+           media +
+           "],\"tracks\":[{\"id\":\"v1\",\"type\":\"video\",\"index\":0,\"name\":\"Video 1\",\"muted\":false,"
            "\"locked\":false,\"clips\":[" +
-           clip +
+           clips(video, "v") +
            "]},{\"id\":\"a1t\",\"type\":\"audio\",\"index\":0,\"name\":\"Audio 1\",\"muted\":false,"
            "\"locked\":false,\"clips\":[" +
-           (with_audio_clip ? clip : std::string()) + "]}],\"exportSettings\":{\"codec\":\"h264\",\"qualityPreset\":\"low\",\"fileName\":\"export.mp4\"}}";
+           clips(audio, "a") +
+           "]}],\"exportSettings\":{\"codec\":\"h264\",\"qualityPreset\":\"low\",\"fileName\":\"export.mp4\"}}";
+}
+
+// One asset on one video and one audio track from 0 to `seconds`, 320x240.
+// Each clip opens the file as an input of its own; a file that can be read
+// only once (a FIFO) can feed only the video track's clip.
+inline std::string one_clip_project(const std::string& media_path, double seconds, bool with_audio_clip = true) {
+    const ProjectClip clip{0, seconds, 0, "a1"};
+    return project_document({{"a1", media_path, seconds}}, {clip},
+                            with_audio_clip ? std::vector<ProjectClip>{clip} : std::vector<ProjectClip>{});
 }
 
 inline std::string render_args(const std::string& project_json, const std::string& output_path,

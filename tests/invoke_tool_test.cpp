@@ -3,52 +3,22 @@
 // the executable (the binary copied into a folder without them).
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "command_harness.h"
+#include "invoke_tool.h"
 #include "text/utf8_lossy.h"
 
 namespace tavelmoor {
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::vector<std::string> lines;
-};
-
-// With `args_file`, the arguments are read from that file on standard input.
-ToolRun run_tool(const std::filesystem::path& tool, const std::string& command, const std::string& args,
-                 const std::filesystem::path* args_file = nullptr) {
-    std::string line = testing::shell_quote(tool.string()) + " " + testing::shell_quote(command) + " ";
-    if (args_file) {
-        std::ofstream(*args_file, std::ios::binary) << args;
-        line += "- <" + testing::shell_quote(args_file->string());
-    } else {
-        line += testing::shell_quote(args);
-    }
-    line += " 2>/dev/null";
-    ToolRun run;
-    FILE* pipe = ::popen(line.c_str(), "r");
-    if (!pipe) return run;
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::size_t start = 0;
-    for (std::size_t feed; (feed = text.find('\n', start)) != std::string::npos; start = feed + 1)
-        run.lines.push_back(text.substr(start, feed - start));
-    if (start < text.size()) run.lines.push_back(text.substr(start));
-    return run;
-}
-
-const std::filesystem::path built_tool = std::filesystem::path(TAVELMOOR_BUILD_DIR) / "tavelmoor-invoke";
+using testing::built_tool;
+using testing::run_tool;
+using testing::ToolRun;
 
 class InvokeTool : public ::testing::Test {
 protected:

@@ -165,6 +165,12 @@ TEST(FfmpegArguments, StandInTheirFixedOrder) {
     expected.insert(expected.end(), {"-progress", "pipe:1", "/out/x y.mp4"});
     EXPECT_EQ(ffmpeg_arguments(graph, encoder, "/out/x y.mp4"), expected);
     EXPECT_EQ(ffmpeg_arguments(graph, encoder, "-report.mp4").back(), "./-report.mp4");
+
+    // A graph in its file: only the option and its value differ.
+    expected[5] = "-filter_complex_script";
+    expected[6] = "/tmp/tavelmoor-videoeditor/job/filter_complex.txt";
+    EXPECT_EQ(ffmpeg_arguments(graph, encoder, "/out/x y.mp4", "/tmp/tavelmoor-videoeditor/job/filter_complex.txt"),
+              expected);
 }
 
 constexpr const char* project_without_tracks =

@@ -1,8 +1,10 @@
 #include "commands/render_command.h"
 
 #include "commands/file_argument.h"
+#include "commands/graph_script.h"
 #include "commands/job_folder.h"
 #include "commands/media_start_time.h"
+#include "commands/own_inputs.h"
 #include "platform/child_process.h"
 #include "project/parse_project.h"
 #include "render/encoder_args.h"
@@ -19,13 +21,18 @@ double total_duration_us(const VideoProject& project) {
 }
 
 std::vector<std::string> ffmpeg_arguments(FilterGraph graph, std::vector<std::string> encoder,
-                                          std::string_view output_path) {
+                                          std::string_view output_path, std::optional<std::string> graph_script) {
     std::vector<std::string> args;
     args.reserve(graph.inputs.size() + encoder.size() + 9);
     args.emplace_back("-y");
     for (std::string& input : graph.inputs) args.push_back(std::move(input));
-    args.emplace_back("-filter_complex");
-    args.push_back(std::move(graph.filter_complex));
+    if (graph_script) {
+        args.emplace_back("-filter_complex_script");
+        args.push_back(std::move(*graph_script));
+    } else {
+        args.emplace_back("-filter_complex");
+        args.push_back(std::move(graph.filter_complex));
+    }
     args.emplace_back("-map");
     args.push_back("[" + graph.video_label + "]");
     args.emplace_back("-map");
@@ -44,12 +51,17 @@ std::expected<PreparedExport, std::string> prepare_export(std::string_view proje
     auto project = parse_project_json(project_json);
     if (!project) return std::unexpected("invalid project JSON: " + to_text(project.error()));
     double total = total_duration_us(*project);
+    if (auto checked = check_output_is_not_an_input(*project, output_path); !checked)
+        return std::unexpected(checked.error());
     auto overlay_dir = make_overlay_folder(job_id);
     if (!overlay_dir) return std::unexpected(overlay_dir.error());
     auto graph = build_filter_graph(*project, *overlay_dir, probe_start_time);
     if (!graph) return std::unexpected(graph.error());
+    auto script = write_graph_script_if_long(graph->filter_complex, *overlay_dir);
+    if (!script) return std::unexpected(script.error());
     auto encoder = encoder_args(project->exportSettings.qualityPreset, project->exportSettings.codec);
-    return PreparedExport{ffmpeg_arguments(std::move(*graph), std::move(encoder), output_path), total};
+    return PreparedExport{
+        ffmpeg_arguments(std::move(*graph), std::move(encoder), output_path, std::move(*script)), total};
 }
 
 std::expected<std::string, std::string> render_project(AppHandle& app, std::string_view project_json,

@@ -4,6 +4,7 @@
 // to its end with render-progress events (render_run.h).
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,12 @@ double total_duration_us(const VideoProject& project);
 // -y, the inputs, -filter_complex GRAPH, -map [video], -map [audio], the
 // encoder arguments, -progress pipe:1 and the output path, in this order
 // (a path that starts with "-" gets "./" in front, so it is never an option).
+// With a graph_script (the file that holds a long graph, graph_script.h),
+// -filter_complex_script and that path stand in place of -filter_complex
+// and the graph text.
 std::vector<std::string> ffmpeg_arguments(FilterGraph graph, std::vector<std::string> encoder,
-                                          std::string_view output_path);
+                                          std::string_view output_path,
+                                          std::optional<std::string> graph_script = std::nullopt);
 
 struct PreparedExport {
     std::vector<std::string> ffmpeg_args;
@@ -30,9 +35,10 @@ struct PreparedExport {
 };
 
 // Everything before FFmpeg starts: checks the output path, parses the
-// project, checks the job id, makes the overlay folder (private to the user),
-// builds the graph (which writes the overlay files) and the argument list.
-// Sends no event.
+// project, refuses an output that is one of the export's own media files,
+// checks the job id, makes the overlay folder (private to the user), builds
+// the graph (which writes the overlay files), writes a long graph to its file
+// and makes the argument list. Sends no event.
 std::expected<PreparedExport, std::string> prepare_export(std::string_view project_json, std::string_view output_path,
                                                           std::string_view job_id);
 

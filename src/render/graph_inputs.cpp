@@ -111,7 +111,7 @@ InputList make_input_list(const std::vector<const MediaAsset*>& used_assets, std
     list.list_folder = std::move(list_folder);
     list.start_time = std::move(start_time);
     for (const MediaAsset* asset : used_assets) {
-        std::string path = asset->originalPath.value_or(asset->fileName);
+        std::string path = asset_file_path(*asset);
         if (!list.fallback_path) list.fallback_path = path;
         // Of two used assets with the same id, the later one counts.
         list.path_of.insert_or_assign(asset->id, std::move(path));
@@ -141,5 +141,7 @@ std::vector<const Clip*> playable_clips(const Track& track, const InputList& inp
         if (inputs.path_for(clip->assetId)) clips.push_back(clip);
     return clips;
 }
+
+std::string asset_file_path(const MediaAsset& asset) { return asset.originalPath.value_or(asset.fileName); }
 
 }  // namespace tavelmoor

@@ -88,4 +88,7 @@ std::vector<const Clip*> clips_by_track_start(const Track& track);
 // at all to stand in for theirs).
 std::vector<const Clip*> playable_clips(const Track& track, const InputList& inputs);
 
+// The file that FFmpeg reads for an asset: its original path, else its file name.
+std::string asset_file_path(const MediaAsset& asset);
+
 }  // namespace tavelmoor

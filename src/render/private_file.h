@@ -8,8 +8,10 @@
 
 namespace tavelmoor {
 
-// Creates or replaces the file at `path` with `text`; the error is the
-// operating system's reason.
+// Creates or replaces the content of the file at `path` with `text`, mode
+// 0600. A symbolic link in the file's place is not followed: the write fails
+// instead of landing wherever the link points. The error is the operating
+// system's reason.
 std::expected<void, std::string> write_private_file(const std::string& path, std::string_view text);
 
 }  // namespace tavelmoor
