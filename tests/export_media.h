@@ -68,7 +68,7 @@ inline std::string run_for_errors(const std::vector<std::string>& args, const fs
 // (ctest runs each test in a process of its own).
 inline const fs::path& media_folder() {
     static const fs::path folder = [] {
-        const fs::path ready = fs::temp_directory_path() / "tavelmoor-export-media-v5";
+        const fs::path ready = fs::temp_directory_path() / "tavelmoor-export-media-v6";
         if (fs::exists(ready / "complete")) return ready;
         const fs::path making = fs::temp_directory_path() / ("tavelmoor-export-media-" + std::to_string(::getpid()));
         fs::remove_all(making);
@@ -96,10 +96,10 @@ inline const fs::path& media_folder() {
             {"yellow_240p2997.mp4", {}},
             // 1 s of picture and 1.5 s of 48 kHz stereo sound
             {"short_picture.mp4", {}},
-            // a transport stream (its timestamps begin near 1.4 s): red,
-            // green, blue and yellow for 0.5 s each, the tone heard only in
-            // the red and blue parts
-            {"colours_quarters.ts", {}},
+            // Matroska whose timestamps begin at 1.4 s: red, green, blue and
+            // yellow for 0.5 s each, the tone heard only in the red and blue
+            // parts
+            {"colours_quarters.mkv", {}},
         };
         const auto add = [](std::vector<std::string>& to, std::vector<std::string> more) {
             to.insert(to.end(), more.begin(), more.end());
@@ -124,9 +124,7 @@ inline const fs::path& media_folder() {
                                  "duration=0.5[b];color=blue:size=160x120:rate=30:duration=0.5[c];"
                                  "color=yellow:size=160x120:rate=30:duration=0.5[d];[a][b][c][d]concat=n=4[out0]"));
         add(media[9].args, lavfi("sine=frequency=500:sample_rate=48000,volume='lt(mod(t,1),0.5)':eval=frame"));
-        // Every picture a key frame: a seek into a transport stream lands
-        // where it lands, and decoding starts only at a key frame.
-        add(media[9].args, {"-ac", "2", "-g", "1"});
+        add(media[9].args, {"-ac", "2", "-output_ts_offset", "1.4"});
         for (std::size_t i = 0; i < media.size(); ++i) {
             std::vector<std::string> args = {ffmpeg, "-v", "error", "-y"};
             add(args, media[i].args);
@@ -265,7 +263,7 @@ inline constexpr Rgb yellow{255, 255, 0};
 // Returns ffmpeg's complaint, or nothing when the export succeeded. An
 // export that hangs is stopped after a minute and fails.
 inline std::string export_project(const VideoProject& project, const fs::path& folder, const fs::path& output) {
-    const auto graph = build_filter_graph(project, folder / "overlays", probe_start_time);
+    const auto graph = build_filter_graph(project, folder / "overlays", probe_list_start);
     if (!graph) return "build_filter_graph: " + graph.error();
     std::vector<std::string> args = {"timeout", "-k", "5", "60", ffmpeg, "-v", "error", "-y"};
     args.insert(args.end(), graph->inputs.begin(), graph->inputs.end());

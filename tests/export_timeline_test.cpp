@@ -172,12 +172,12 @@ TEST_F(Export, ManyClipsInARowStartOnTheirTrackStart) {
 // Clips that follow each other from one file, in reverse order and then in
 // order, picture and sound: each track reads them from one clip list, and
 // every clip shows and sounds its own piece from its own start to its end.
-// The file is a transport stream, whose timestamps do not begin at 0, and
-// its name holds a quote and a space, which the list must keep.
+// The file's timestamps do not begin at 0, and its name holds a quote and a
+// space, which the list must keep.
 TEST_F(Export, ClipsOfOneFileShareOneInputAndKeepTheirPieces) {
-    const fs::path odd_name = folder_ / "it's one file.ts";
-    fs::create_symlink(media_folder() / "colours_quarters.ts", odd_name);
-    MediaAsset asset = media_asset("q", "colours_quarters.ts");
+    const fs::path odd_name = folder_ / "it's one file.mkv";
+    fs::create_symlink(media_folder() / "colours_quarters.mkv", odd_name);
+    MediaAsset asset = media_asset("q", "colours_quarters.mkv");
     asset.originalPath = odd_name.string();
     // (track start, source in, colour, heard): the file is red, green,
     // blue and yellow for 0.5 s each, with the tone in red and blue.
@@ -196,7 +196,7 @@ TEST_F(Export, ClipsOfOneFileShareOneInputAndKeepTheirPieces) {
         clips.push_back(clip("q", piece.start, piece.start + 0.5, piece.source_in, piece.source_in + 0.5));
     const VideoProject p = project(160, 120, {asset}, {video_track(0, clips), audio_track(0, clips)});
 
-    const auto graph = build_filter_graph(p, folder_ / "graph", probe_start_time);
+    const auto graph = build_filter_graph(p, folder_ / "graph", probe_list_start);
     ASSERT_TRUE(graph.has_value()) << graph.error();
     EXPECT_EQ(std::ranges::count(graph->inputs, std::string("concat")), 2);
     EXPECT_EQ(std::ranges::count(graph->inputs, std::string("-i")), 2);

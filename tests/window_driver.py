@@ -419,8 +419,14 @@ class Program:
         self.output.seek(0)
         return self.output.read().decode(errors="replace")
 
+    # The first start of WebKit's helper processes can take long on a busy
+    # machine (the export tests run beside the window tests); a program that
+    # never shows still fails.
+    START_TIMEOUT = 90.0
+
     def app(self):
-        return wait_for(lambda: application(self.pid), "the program on the accessibility bus")
+        return wait_for(lambda: application(self.pid), "the program on the accessibility bus",
+                        timeout=self.START_TIMEOUT)
 
     def top_levels(self):
         app = application(self.pid)
@@ -428,7 +434,7 @@ class Program:
 
     def main_frame(self):
         return wait_for(lambda: next((t for t in self.top_levels() if by("frame", TITLE)(t)), None),
-                        "the main window on the accessibility bus")
+                        "the main window on the accessibility bus", timeout=self.START_TIMEOUT)
 
     def wait_node(self, match, what, root=None, timeout=30.0):
         def look():

@@ -55,7 +55,7 @@ std::expected<PreparedExport, std::string> prepare_export(std::string_view proje
         return std::unexpected(checked.error());
     auto overlay_dir = make_overlay_folder(job_id);
     if (!overlay_dir) return std::unexpected(overlay_dir.error());
-    auto graph = build_filter_graph(*project, *overlay_dir, probe_start_time);
+    auto graph = build_filter_graph(*project, *overlay_dir, probe_list_start);
     if (!graph) return std::unexpected(graph.error());
     auto script = write_graph_script_if_long(graph->filter_complex, *overlay_dir);
     if (!script) return std::unexpected(script.error());
