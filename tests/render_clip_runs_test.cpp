@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -48,8 +49,17 @@ struct Case {
     std::size_t inputs = 0;
 };
 
+// An empty regular file in the test's folder: the graph reads no media, but
+// only a file that can be opened again and again goes into a list.
+std::string media_file(const std::string& name) {
+    fs::create_directories(folder());
+    const fs::path path = folder() / name;
+    std::ofstream(path).put('\0');
+    return path.string();
+}
+
 TEST(ClipRuns, WhichClipsShareAnInputAndTheirPieces) {
-    const std::string a = "/media/a.mp4";
+    const std::string a = (folder() / "a.mp4").string();
     const std::string header = "ffconcat version 1.0\n";
     ColorCorrection warmer;
     warmer.whiteBalanceKelvinShift = 500;
@@ -76,6 +86,7 @@ TEST(ClipRuns, WhichClipsShareAnInputAndTheirPieces) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder());
+        ASSERT_EQ(media_file("a.mp4"), a);
         const VideoProject p = project(640, 360, {asset("a", a)}, {video_track(0, c.clips)});
         const auto graph = build_filter_graph(p, folder(), starts_at_two);
         ASSERT_TRUE(graph.has_value()) << graph.error();
@@ -90,8 +101,9 @@ TEST(ClipRuns, WhichClipsShareAnInputAndTheirPieces) {
 }
 
 TEST(ClipRuns, SoundRunsSplitAtAVolumeChange) {
+    fs::remove_all(folder());
     const VideoProject p = project(
-        640, 360, {asset("a", "/media/a.wav")},
+        640, 360, {asset("a", media_file("a.m4a"))},
         {audio_track(0, {clip("a", 0, 1, 0, 1), clip("a", 1, 2, 3, 4), with_volume(clip("a", 2, 3, 6, 7), 0.5)})});
     const auto graph = build_filter_graph(p, folder(), starts_at_two);
     ASSERT_TRUE(graph.has_value()) << graph.error();
@@ -102,20 +114,26 @@ TEST(ClipRuns, SoundRunsSplitAtAVolumeChange) {
     fs::remove_all(folder());
 }
 
-// Without a start time, or for a path that no list can hold (a line break
-// would end the list's line), every clip keeps an input of its own.
+// Without a start time, for a path that no list can hold (a line break
+// would end the list's line), or for a file that can be read only once (a
+// pipe), every clip keeps an input of its own.
 TEST(ClipRuns, ClipsKeepTheirOwnInputsWhenNoListCanHoldThem) {
     struct Fallback {
         std::string name;
         std::string path;
         FileStartTime start_time;
     };
+    fs::remove_all(folder());
+    const std::string pipe = (folder() / "pipe.mp4").string();
     const std::vector<Fallback> fallbacks = {
-        {"no start time", "/media/a.mp4", {}},
-        {"start time unknown", "/media/a.mp4", [](const std::string&) { return std::optional<double>(); }},
-        {"line feed in the path", "/media/a\nb.mp4", starts_at_two},
-        {"carriage return in the path", "/media/a\rb.mp4", starts_at_two},
+        {"no start time", media_file("a.mp4"), {}},
+        {"start time unknown", media_file("a.mp4"), [](const std::string&) { return std::optional<double>(); }},
+        {"line feed in the path", media_file("a\nb.mp4"), starts_at_two},
+        {"carriage return in the path", media_file("a\rb.mp4"), starts_at_two},
+        {"a pipe", pipe, starts_at_two},
+        {"no file at all", (folder() / "missing.mp4").string(), starts_at_two},
     };
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     for (const Fallback& f : fallbacks) {
         SCOPED_TRACE(f.name);
         const VideoProject p =

@@ -80,10 +80,18 @@ std::optional<std::string> absolute_file_path(const std::string& path) {
     return absolute.string();
 }
 
+// The list reader opens the file anew for every piece, which only a regular
+// file allows (a pipe gives its bytes once, and a probe would take them).
+bool can_be_read_again(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
 }  // namespace
 
 std::optional<double> InputList::list_start(const std::string& path) {
-    if (!start_time || list_folder.empty() || !fits_concat_list(path) || !absolute_file_path(path))
+    if (!start_time || list_folder.empty() || !fits_concat_list(path) || !absolute_file_path(path) ||
+        !can_be_read_again(path))
         return std::nullopt;
     auto known = known_start_times.find(path);
     if (known == known_start_times.end()) known = known_start_times.emplace(path, start_time(path)).first;
