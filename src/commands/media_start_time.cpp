@@ -7,6 +7,7 @@
 #include "commands/child_output.h"
 #include "commands/file_argument.h"
 #include "commands/float_text.h"
+#include "commands/render_progress.h"
 #include "platform/child_process.h"
 
 namespace tavelmoor {
@@ -18,14 +19,9 @@ constexpr std::array<std::string_view, 2> indexed_containers = {"mov,mp4,m4a,3gp
 
 // The value of the line "key=value" in the output, if there is one.
 std::optional<std::string_view> value_of(std::string_view output, std::string_view key) {
-    while (!output.empty()) {
-        const std::size_t end = output.find('\n');
-        std::string_view line = output.substr(0, end);
-        output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    for (const std::string_view line : split_lines(output))
         if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == '=')
             return line.substr(key.size() + 1);
-    }
     return std::nullopt;
 }
 
