@@ -170,16 +170,23 @@ int main() {
     std::string project = project_json(clip, 3);
     std::string output = (folder / "export.mp4").string();
     std::string job = "bench-" + std::to_string(::getpid());
-    auto prepared = prepare_export(project, output, job);
-    if (!prepared) {
-        std::fprintf(stderr, "%s\n", prepared.error().c_str());
-        return 1;
+    std::vector<std::string> direct_args;
+    {
+        // The command line of the export's one FFmpeg run; the export's own
+        // claims end with it.
+        auto prepared = prepare_export(project, output, job);
+        if (!prepared) {
+            std::fprintf(stderr, "%s\n", prepared.error().c_str());
+            return 1;
+        }
+        direct_args = prepared->runs.back().ffmpeg_args;
+        std::remove(prepared->partial_path.c_str());
     }
     std::string render_args = "{\"projectJson\":" + json::quote(project) + ",\"outputPath\":" + json::quote(output) +
                               ",\"jobId\":" + json::quote(job) + "}";
     compare(
         "export", 20, [&] { return run_command("render_project", render_args); },
-        [&] { return run_direct(build_dir / "ffmpeg", prepared->ffmpeg_args); });
+        [&] { return run_direct(build_dir / "ffmpeg", direct_args); });
 
     fs::remove_all(folder);
     fs::remove_all(fs::temp_directory_path() / "tavelmoor-videoeditor" / job);

@@ -24,8 +24,9 @@ protected:
 
     // Exports and checks what every export must be: the codec, the size,
     // AAC sound and the project's total length.
-    void export_and_check_container(const VideoProject& p, double total, const std::string& codec = "h264") {
-        ASSERT_EQ(export_project(p, folder_, output_), "");
+    void export_and_check_container(const VideoProject& p, double total, const std::string& codec = "h264",
+                                    std::size_t most_pictures = pictures_per_segment) {
+        ASSERT_EQ(export_project(p, folder_, output_, most_pictures), "");
         const Probe info = probe(output_);
         EXPECT_EQ(info.video.at("codec_name"), codec);
         EXPECT_EQ(info.video.at("width"), std::to_string(p.resolution.width));

@@ -17,7 +17,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "commands/media_start_time.h"
+#include "command_harness.h"
+#include "commands/export_run.h"
+#include "commands/render_command.h"
 #include "project/project.h"
 #include "render/encoder_args.h"
 #include "render/filter_graph.h"
@@ -258,23 +260,21 @@ inline constexpr Rgb blue{0, 0, 255};
 inline constexpr Rgb green{0, 255, 0};
 inline constexpr Rgb yellow{255, 255, 0};
 
-// Renders the project as the render command does: ffmpeg, "-y", the inputs,
-// the graph, the two maps, the encoder arguments and the output path.
-// Returns ffmpeg's complaint, or nothing when the export succeeded. An
-// export that hangs is stopped after a minute and fails.
-inline std::string export_project(const VideoProject& project, const fs::path& folder, const fs::path& output) {
-    const auto graph = build_filter_graph(project, folder / "overlays", probe_list_start);
-    if (!graph) return "build_filter_graph: " + graph.error();
-    std::vector<std::string> args = {"timeout", "-k", "5", "60", ffmpeg, "-v", "error", "-y"};
-    args.insert(args.end(), graph->inputs.begin(), graph->inputs.end());
-    for (std::string arg : {std::string("-filter_complex"), graph->filter_complex, std::string("-map"),
-                            "[" + graph->video_label + "]", std::string("-map"), "[" + graph->audio_label + "]"})
-        args.push_back(arg);
-    for (const std::string& arg :
-         encoder_args(project.exportSettings.qualityPreset, project.exportSettings.codec))
-        args.push_back(arg);
-    args.push_back(output.string());
-    return run_for_errors(args, folder / "ffmpeg-errors.txt");
+// Renders the project as the render command does, segments and join
+// included; with `most_pictures`, segments read at most that many clip
+// pictures (1 cuts the timeline at nearly every clip). Returns the command's
+// failure text, or nothing when the export succeeded. An FFmpeg run that
+// hangs is stopped by the test's own time limit.
+inline std::string export_project(const VideoProject& project, const fs::path& folder, const fs::path& output,
+                                  std::size_t most_pictures = pictures_per_segment) {
+    static int exports = 0;
+    const std::string job = "export-test-" + std::to_string(::getpid()) + "-" + std::to_string(++exports);
+    auto prepared = prepare_project_export(project, output.string(), job, most_pictures);
+    if (!prepared) return "prepare: " + prepared.error();
+    EventLog log;
+    auto answer = run_export(*log.host(), *prepared, job, output.string());
+    fs::remove_all(fs::temp_directory_path() / "tavelmoor-videoeditor" / job);
+    return answer ? std::string() : answer.error();
 }
 
 }  // namespace tavelmoor::testing

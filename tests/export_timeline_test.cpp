@@ -170,11 +170,11 @@ TEST_F(Export, ManyClipsInARowStartOnTheirTrackStart) {
 }
 
 // Clips that follow each other from one file, in reverse order and then in
-// order, picture and sound: each track reads them from one clip list, and
+// order, picture and sound, in one run and with a segment for each clip:
 // every clip shows and sounds its own piece from its own start to its end.
 // The file's timestamps do not begin at 0, and its name holds a quote and a
-// space, which the list must keep.
-TEST_F(Export, ClipsOfOneFileShareOneInputAndKeepTheirPieces) {
+// space.
+TEST_F(Export, ClipsOfOneFileKeepTheirPiecesInOneRunAndInSegments) {
     const fs::path odd_name = folder_ / "it's one file.mkv";
     fs::create_symlink(media_folder() / "colours_quarters.mkv", odd_name);
     MediaAsset asset = media_asset("q", "colours_quarters.mkv");
@@ -196,12 +196,9 @@ TEST_F(Export, ClipsOfOneFileShareOneInputAndKeepTheirPieces) {
         clips.push_back(clip("q", piece.start, piece.start + 0.5, piece.source_in, piece.source_in + 0.5));
     const VideoProject p = project(160, 120, {asset}, {video_track(0, clips), audio_track(0, clips)});
 
-    const auto graph = build_filter_graph(p, folder_ / "graph", probe_list_start);
-    ASSERT_TRUE(graph.has_value()) << graph.error();
-    EXPECT_EQ(std::ranges::count(graph->inputs, std::string("concat")), 2);
-    EXPECT_EQ(std::ranges::count(graph->inputs, std::string("-i")), 2);
-
-    export_and_check_container(p, 3);
+    for (const std::size_t most_pictures : {pictures_per_segment, std::size_t{1}}) {
+    SCOPED_TRACE("pictures per segment: " + std::to_string(most_pictures));
+    export_and_check_container(p, 3, "h264", most_pictures);
     const std::vector<DecodedFrame> frames = all_frames(output_, 160, 120);
     ASSERT_NEAR(static_cast<double>(frames.size()), 90, 1);
     for (const Piece& piece : pieces) {
@@ -215,6 +212,7 @@ TEST_F(Export, ClipsOfOneFileShareOneInputAndKeepTheirPieces) {
             EXPECT_GT(loudness, 0.03) << "clip at " << piece.start;
         else
             EXPECT_LT(loudness, 0.01) << "clip at " << piece.start;
+    }
     }
 }
 

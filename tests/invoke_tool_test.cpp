@@ -147,7 +147,7 @@ TEST_F(FakeTools, TheProbeCommandLineAndWhatComesBack) {
         {R"(printf '%s\n' "$@" >&2; exit 1)", "/media/a b.mp4",
          // Each line keeps its own line end and gets one more.
          error_line("ffprobe exited with an error: -v\n\nquiet\n\n-print_format\n\njson\n\n-show_format\n\n"
-                    "-show_streams\n\n/media/a b.mp4\n\n")},
+                    "-show_streams\n\nfile:/media/a b.mp4\n\n")},
         {R"(printf 'bad \377 thing' >&2; kill -9 $$)", "x.mp4",
          error_line("ffprobe exited with an error: bad \xEF\xBF\xBD thing\n")},
         {"exit 0", "x.mp4", error_line("failed to parse ffprobe output: " + json::parse("").error())},
@@ -166,7 +166,14 @@ TEST_F(FakeTools, TheProbeCommandLineAndWhatComesBack) {
 
 TEST_F(FakeTools, TheExportCommandLineAndWhatComesBack) {
     std::string job = "fake-tools-" + std::to_string(::getpid());
-    std::string args = testing::render_args(testing::one_clip_project(clip_, 2), "/out/e.mp4", job);
+    const std::string output = (std::filesystem::path(clip_).parent_path() / "e.mp4").string();
+    const std::filesystem::path folder = std::filesystem::path(clip_).parent_path();
+    // No file of the export's own is left beside the target.
+    const auto nothing_left = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".tavelmoor-")) << entry.path();
+    };
+    std::string args = testing::render_args(testing::one_clip_project(clip_, 2), output, job);
 
     // The whole argument list, as FFmpeg receives it.
     ToolRun listed = run_tool(tool_with("ffmpeg", R"(printf '%s\n' "$@" >&2; exit 3)"), "render_project", args);
@@ -176,25 +183,36 @@ TEST_F(FakeTools, TheExportCommandLineAndWhatComesBack) {
     const std::string* failure = answer.find("error")->as_string();
     ASSERT_TRUE(failure);
     // One input per clip: the video track's clip, then the audio track's.
-    const std::string input = "-threads\n1\n-ss\n0\n-t\n2\n-i\n" + clip_ + "\n";
-    EXPECT_TRUE(failure->starts_with("ffmpeg exited with code 3: -y\n" + input + input + "-filter_complex\n"))
+    const std::string input = "-threads\n1\n-ss\n0\n-t\n2\n-i\nfile:" + clip_ + "\n";
+    EXPECT_TRUE(failure->starts_with("ffmpeg exited with code 3: -hide_banner\n-nostdin\n-y\n" + input + input +
+                                     "-filter_complex\n"))
         << *failure;
-    EXPECT_TRUE(failure->ends_with("\n-progress\npipe:1\n/out/e.mp4\n")) << *failure;
+    // FFmpeg writes beside the target, which a failed export leaves alone.
+    EXPECT_NE(failure->find("\n-f\nmp4\n-progress\npipe:1\nfile:" + folder.string() + "/.tavelmoor-"),
+              std::string::npos)
+        << *failure;
+    nothing_left();
     EXPECT_EQ(listed.lines[0], R"({"event":"render-progress","payload":{"jobId":")" + job +
                                    R"(","percent":0,"done":true,"error":)" + json::quote(*failure) + "}}");
 
-    // Progress from out_time_ms against the 2 s total, then success.
+    // Progress from out_time_ms against the 2 s total; an FFmpeg that then
+    // exits with 0 without writing the film has not exported it.
     ToolRun progressed = run_tool(
         tool_with("ffmpeg", "printf 'frame=1\\nout_time_ms=500000\\nout_time_ms=N/A\\r\\nout_time_ms=1500000\\r\\n'; "
                             "echo noise >&2"),
         "render_project", args);
-    EXPECT_EQ(progressed.status, 0);
+    EXPECT_EQ(progressed.status, 1);
     auto event = [&](const char* percent, bool done) {
         return R"({"event":"render-progress","payload":{"jobId":")" + job + R"(","percent":)" + percent +
                ",\"done\":" + (done ? "true" : "false") + ",\"error\":null}}";
     };
-    EXPECT_EQ(progressed.lines,
-              (std::vector<std::string>{event("25", false), event("75", false), event("100", true), R"({"ok":"/out/e.mp4"})"}));
+    ASSERT_EQ(progressed.lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(progressed.lines.begin(), progressed.lines.begin() + 2),
+              (std::vector<std::string>{event("25", false), event("75", false)}));
+    EXPECT_TRUE(progressed.lines[3].starts_with(R"({"error":"the exported file cannot be read back: )"))
+        << progressed.lines[3];
+    EXPECT_FALSE(std::filesystem::exists(output));
+    nothing_left();
     std::filesystem::remove_all(testing::overlay_root() / job);
 }
 

@@ -62,6 +62,8 @@ protected:
         ::setenv("TMPDIR", temp.c_str(), 1);
     }
     fs::path base() const { return temp_ / "tavelmoor-videoeditor"; }
+    // An export's target in the scratch folder, where its partial file goes too.
+    std::string output() const { return (scratch_ / "out.mp4").string(); }
 
     fs::path scratch_;
     fs::path temp_;
@@ -71,7 +73,7 @@ protected:
 
 TEST_F(OverlayFolder, IsCreatedWithMissingParentsAndReadableByTheOwnerOnly) {
     use_temp(scratch_ / "not" / "there" / "yet");
-    auto prepared = prepare_export(project_with_overlay(), "/out.mp4", "job-1");
+    auto prepared = prepare_export(project_with_overlay(), output(), "job-1");
     ASSERT_TRUE(prepared) << prepared.error();
     EXPECT_TRUE(fs::is_directory(base() / "job-1"));
     EXPECT_EQ(mode_of(base()), 0700u);
@@ -80,15 +82,20 @@ TEST_F(OverlayFolder, IsCreatedWithMissingParentsAndReadableByTheOwnerOnly) {
     std::ifstream written(base() / "job-1" / "o1.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "Hi \"there\"");
 
-    // A second export with the same id reuses the folder.
-    auto again = prepare_export(project_with_overlay(), "/out.mp4", "job-1");
+    // A second export with the same id reuses the folder once the first has
+    // ended; while it runs, the id is refused.
+    auto meanwhile = prepare_export(project_with_overlay(), output(), "job-1");
+    ASSERT_FALSE(meanwhile);
+    EXPECT_EQ(meanwhile.error(), "an export of job \"job-1\" is already running");
+    prepared = std::unexpected("ended");
+    auto again = prepare_export(project_with_overlay(), output(), "job-1");
     EXPECT_TRUE(again) << again.error();
 }
 
 TEST_F(OverlayFolder, AnExistingFolderOfTheUserIsMadePrivate) {
     fs::create_directory(base());
     ::chmod(base().c_str(), 0755);
-    auto prepared = prepare_export(project_without_tracks, "/out.mp4", "job-2");
+    auto prepared = prepare_export(project_without_tracks, output(), "job-2");
     ASSERT_TRUE(prepared) << prepared.error();
     EXPECT_EQ(mode_of(base()), 0700u);
 }
@@ -97,7 +104,7 @@ TEST_F(OverlayFolder, APlantedSymbolicLinkIsRefusedAndNothingLandsWhereItPoints)
     fs::path elsewhere = scratch_ / "elsewhere";
     fs::create_directory(elsewhere);
     fs::create_directory_symlink(elsewhere, base());
-    auto prepared = prepare_export(project_with_overlay(), "/out.mp4", "job-3");
+    auto prepared = prepare_export(project_with_overlay(), output(), "job-3");
     ASSERT_FALSE(prepared);
     EXPECT_EQ(prepared.error(), "unsafe overlay folder " + json::quote(base().string()) + ": it is a symbolic link");
     EXPECT_TRUE(fs::is_empty(elsewhere));
@@ -105,7 +112,7 @@ TEST_F(OverlayFolder, APlantedSymbolicLinkIsRefusedAndNothingLandsWhereItPoints)
     // A link to a file, and a dangling one, are refused the same way.
     fs::remove(base());
     fs::create_symlink(scratch_ / "nowhere", base());
-    prepared = prepare_export(project_with_overlay(), "/out.mp4", "job-3");
+    prepared = prepare_export(project_with_overlay(), output(), "job-3");
     ASSERT_FALSE(prepared);
     EXPECT_EQ(prepared.error(), "unsafe overlay folder " + json::quote(base().string()) + ": it is a symbolic link");
     EXPECT_FALSE(fs::exists(scratch_ / "nowhere"));
@@ -121,7 +128,7 @@ TEST_F(OverlayFolder, AFolderOthersCanWriteToOrAFileIsRefused) {
     for (const Case& c : cases) {
         fs::create_directory(base());
         ::chmod(base().c_str(), c.mode);
-        auto prepared = prepare_export(project_without_tracks, "/out.mp4", "job-4");
+        auto prepared = prepare_export(project_without_tracks, output(), "job-4");
         ASSERT_FALSE(prepared) << c.mode;
         EXPECT_EQ(prepared.error(), "unsafe overlay folder " + json::quote(base().string()) + ": " + c.problem);
         EXPECT_FALSE(fs::exists(base() / "job-4"));
@@ -129,7 +136,7 @@ TEST_F(OverlayFolder, AFolderOthersCanWriteToOrAFileIsRefused) {
         fs::remove_all(base());
     }
     std::ofstream(base()) << "a file";
-    auto prepared = prepare_export(project_without_tracks, "/out.mp4", "job-4");
+    auto prepared = prepare_export(project_without_tracks, output(), "job-4");
     ASSERT_FALSE(prepared);
     EXPECT_EQ(prepared.error(), "unsafe overlay folder " + json::quote(base().string()) + ": it is not a folder");
 }
@@ -139,7 +146,7 @@ TEST_F(OverlayFolder, AFolderOfAnotherUserIsRefused) {
     fs::create_directory(base());
     ::chmod(base().c_str(), 0700);
     ASSERT_EQ(::chown(base().c_str(), 65534, 65534), 0);
-    auto prepared = prepare_export(project_without_tracks, "/out.mp4", "job-5");
+    auto prepared = prepare_export(project_without_tracks, output(), "job-5");
     ASSERT_FALSE(prepared);
     EXPECT_EQ(prepared.error(), "unsafe overlay folder " + json::quote(base().string()) + ": it belongs to another user");
     EXPECT_FALSE(fs::exists(base() / "job-5"));
@@ -147,13 +154,13 @@ TEST_F(OverlayFolder, AFolderOfAnotherUserIsRefused) {
 
 TEST_F(OverlayFolder, AJobIdTooLongForAFileNameIsRefusedBeforeAnythingIsCreated) {
     const std::string longest(255, 'j');
-    auto accepted = prepare_export(project_without_tracks, "/out.mp4", longest);
+    auto accepted = prepare_export(project_without_tracks, output(), longest);
     EXPECT_TRUE(accepted) << accepted.error();
     EXPECT_TRUE(fs::is_directory(base() / longest));
     fs::remove_all(base());
 
     const std::string too_long(256, 'j');
-    auto refused = prepare_export(project_without_tracks, "/out.mp4", too_long);
+    auto refused = prepare_export(project_without_tracks, output(), too_long);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "invalid job id " + json::quote(too_long) + ": it is longer than 255 bytes");
     EXPECT_FALSE(fs::exists(base()));

@@ -155,21 +155,33 @@ TEST(JobId, MustBeOnePlainFileNameComponent) {
                            "3f2b8c1e-9d4a-4e7b-8a6f-1c2d3e4f5a6b");
 }
 
-TEST(FfmpegArguments, StandInTheirFixedOrder) {
+TEST(FfmpegArguments, StandInTheirFixedOrderAndNameEveryFileAsTheFileItself) {
     FilterGraph graph{{"-i", "/m/a b.mp4", "-i", "/m/c.mov"}, "[0:v]null[t0_v_0]", "t0_v_0", "amix_master"};
     std::vector<std::string> encoder = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "28",
                                         "-c:a", "aac",     "-b:a",    "128k"};
-    std::vector<std::string> expected = {"-y", "-i", "/m/a b.mp4", "-i", "/m/c.mov", "-filter_complex",
-                                         "[0:v]null[t0_v_0]", "-map", "[t0_v_0]", "-map", "[amix_master]"};
+    std::vector<std::string> expected = {"-hide_banner", "-nostdin", "-y", "-i", "/m/a b.mp4", "-i", "/m/c.mov",
+                                         "-filter_complex", "[0:v]null[t0_v_0]", "-map", "[t0_v_0]", "-map",
+                                         "[amix_master]"};
     expected.insert(expected.end(), encoder.begin(), encoder.end());
-    expected.insert(expected.end(), {"-progress", "pipe:1", "/out/x y.mp4"});
-    EXPECT_EQ(ffmpeg_arguments(graph, encoder, "/out/x y.mp4"), expected);
-    EXPECT_EQ(ffmpeg_arguments(graph, encoder, "-report.mp4").back(), "./-report.mp4");
+    expected.insert(expected.end(), {"-f", "mp4", "-progress", "pipe:1", "file:/out/x y.mp4"});
+    EXPECT_EQ(ffmpeg_arguments(graph, {encoder, "mp4", "/out/x y.mp4"}), expected);
+
+    // Whatever the path, FFmpeg gets the file: never an option, standard
+    // output or a protocol.
+    const std::string here = std::filesystem::current_path().string();
+    struct Case {
+        const char* path;
+        std::string argument;
+    };
+    const Case cases[] = {{"-report.mp4", "file:" + here + "/-report.mp4"}, {"-", "file:" + here + "/-"},
+                          {"pipe:1.mkv", "file:" + here + "/pipe:1.mkv"}, {"tee:/x/in.mp4", "file:" + here + "/tee:/x/in.mp4"},
+                          {"file:x.mp4", "file:" + here + "/file:x.mp4"}, {"/x/a?b#c.mp4", "file:/x/a?b#c.mp4"}};
+    for (const Case& c : cases) EXPECT_EQ(ffmpeg_arguments(graph, {encoder, "mp4", c.path}).back(), c.argument);
 
     // A graph in its file: only the option and its value differ.
-    expected[5] = "-filter_complex_script";
-    expected[6] = "/tmp/tavelmoor-videoeditor/job/filter_complex.txt";
-    EXPECT_EQ(ffmpeg_arguments(graph, encoder, "/out/x y.mp4", "/tmp/tavelmoor-videoeditor/job/filter_complex.txt"),
+    expected[7] = "-filter_complex_script";
+    expected[8] = "file:/tmp/tavelmoor-videoeditor/job/export.ffgraph";
+    EXPECT_EQ(ffmpeg_arguments(graph, {encoder, "mp4", "/out/x y.mp4"}, "/tmp/tavelmoor-videoeditor/job/export.ffgraph"),
               expected);
 }
 
@@ -179,21 +191,28 @@ constexpr const char* project_without_tracks =
 
 TEST(FfmpegArguments, AProjectWithoutTracksMapsTheCanvasAndSilence) {
     std::string job = "args-test-" + std::to_string(::getpid());
-    auto prepared = prepare_export(project_without_tracks, "/out.mp4", job);
+    const std::filesystem::path out = testing::scratch_folder("no-tracks") / "out.mp4";
+    auto prepared = prepare_export(project_without_tracks, out.string(), job);
     ASSERT_TRUE(prepared) << prepared.error();
-    const auto& args = prepared->ffmpeg_args;
-    ASSERT_GE(args.size(), 10u);
-    EXPECT_EQ(args[0], "-y");
-    EXPECT_EQ(args[1], "-filter_complex");
-    EXPECT_EQ(args[3], "-map");
-    EXPECT_EQ(args[4], "[base_canvas]");
+    ASSERT_EQ(prepared->runs.size(), 1u);
+    const auto& args = prepared->runs.front().ffmpeg_args;
+    ASSERT_GE(args.size(), 12u);
+    EXPECT_EQ(args[3], "-filter_complex");
     EXPECT_EQ(args[5], "-map");
-    EXPECT_EQ(args[6], "[silence_master]");
-    EXPECT_EQ(std::vector<std::string>(args.end() - 3, args.end()),
-              (std::vector<std::string>{"-progress", "pipe:1", "/out.mp4"}));
+    EXPECT_EQ(args[6], "[base_canvas]");
+    EXPECT_EQ(args[7], "-map");
+    EXPECT_EQ(args[8], "[silence_master]");
+    // FFmpeg writes beside the target, under a name of the export's own.
+    const std::string partial = prepared->partial_path;
+    EXPECT_EQ(std::filesystem::path(partial).parent_path(), out.parent_path());
+    EXPECT_TRUE(std::filesystem::path(partial).filename().string().starts_with(".tavelmoor-")) << partial;
+    EXPECT_TRUE(std::filesystem::exists(partial));
+    EXPECT_EQ(std::vector<std::string>(args.end() - 5, args.end()),
+              (std::vector<std::string>{"-f", "mp4", "-progress", "pipe:1", "file:" + partial}));
     EXPECT_EQ(prepared->total_duration_us, 100'000);
     EXPECT_TRUE(std::filesystem::is_directory(testing::overlay_root() / job));
     std::filesystem::remove_all(testing::overlay_root() / job);
+    std::filesystem::remove_all(out.parent_path());
 }
 
 TEST(OverlayFolder, LiesInTheTemporaryFolderThatTheSystemReports) {
@@ -202,7 +221,7 @@ TEST(OverlayFolder, LiesInTheTemporaryFolderThatTheSystemReports) {
     std::string saved = before ? before : "";
     ::setenv("TMPDIR", temp.c_str(), 1);
     auto folder = overlay_folder_for_job("job-in-tmpdir");
-    auto prepared = prepare_export(project_without_tracks, "/out.mp4", "job-in-tmpdir");
+    auto prepared = prepare_export(project_without_tracks, (temp / "out.mp4").string(), "job-in-tmpdir");
     if (before) {
         ::setenv("TMPDIR", saved.c_str(), 1);
     } else {
@@ -387,7 +406,7 @@ TEST_F(RenderCommand, AMediaPathWithANulCharacterIsNeverPassedCutShort) {
     std::string output = (folder_ / "out.mp4").string();
     auto [outcome, events] =
         testing::invoke("render_project", testing::render_args(testing::one_clip_project(media, 1), output, job));
-    EXPECT_EQ(error_of(outcome), "failed to start ffmpeg: argument 9 contains a NUL character");
+    EXPECT_EQ(error_of(outcome), "failed to start ffmpeg: argument 11 contains a NUL character");
     EXPECT_TRUE(events.empty());
     EXPECT_FALSE(std::filesystem::exists(output));
     std::filesystem::remove_all(testing::overlay_root() / job);

@@ -2,6 +2,7 @@
 // The filter texts the render tests expect, written out by hand so that a
 // change to any template shows up as a difference.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,13 @@ struct Color {
     std::string temperature = "6500";
 };
 
-// One clip's input: its file seeked to the clip's piece.
+// One clip's input: its file seeked to the clip's piece, named as the file
+// itself from the current folder.
 inline std::vector<std::string> clip_input(const std::string& path, const std::string& seek,
                                            const std::string& length) {
-    return {"-threads", "1", "-ss", seek, "-t", length, "-i", path};
+    const std::string file = path.empty() || path.starts_with('/') ? path
+                                                                     : std::filesystem::current_path().string() + "/" + path;
+    return {"-threads", "1", "-ss", seek, "-t", length, "-i", "file:" + file};
 }
 
 inline std::vector<std::string> input_list(const std::vector<std::vector<std::string>>& inputs) {
@@ -39,7 +43,7 @@ inline std::string video_clip(const std::string& input, const std::string& frame
     const std::string correction = neutral ? "" : "eq=brightness=" + c.brightness + ":contrast=" + c.contrast +
                                                       ":saturation=" + c.saturation +
                                                       ",colortemperature=temperature=" + c.temperature + ",";
-    return "[" + input + ":v]fps=30,setpts=PTS-STARTPTS,settb=AVTB,scale=iw*sar:ih,scale=" + f.width + ":" +
+    return "[" + input + ":v]fps=30:start_time=0,settb=AVTB,scale=iw*sar:ih,scale=" + f.width + ":" +
            f.height + ":force_original_aspect_ratio=decrease," + correction + "format=yuva420p,pad=" + f.width + ":" + f.height +
            ":(ow-iw)/2:(oh-ih)/2:color=black@0.0,setsar=1,tpad=stop=-1:stop_mode=clone,tpad=stop=-1:stop_mode=add:color=black@0.0,setpts=N/FRAME_RATE/TB,trim=end_frame=" + frames +
            "[" + label + "]";
@@ -51,7 +55,7 @@ inline std::string transparent(const std::string& duration, const std::string& l
 }
 
 inline std::string video_join(const std::string& a, const std::string& b, const std::string& label) {
-    return "[" + a + "][" + b + "]concat=n=2:v=1:a=0[" + label + "]";
+    return "[" + a + "][" + b + "]concat=n=2:v=1:a=0,setpts=N/30/TB[" + label + "]";
 }
 
 inline std::string fade(const std::string& a, const std::string& b, const std::string& duration,
@@ -72,7 +76,7 @@ inline std::string stack(const std::string& below, const std::string& track, con
 
 inline std::string audio_clip(const std::string& input, const std::string& volume, const std::string& samples,
                               const std::string& label) {
-    return "[" + input + ":a]aformat=sample_rates=48000:channel_layouts=stereo,asetpts=PTS-STARTPTS,volume=" +
+    return "[" + input + ":a]aformat=sample_rates=48000:channel_layouts=stereo,aresample=async=1:first_pts=0,volume=" +
            volume + ",apad,atrim=end_sample=" + samples + "[" + label + "]";
 }
 

@@ -46,7 +46,7 @@ std::string graph_of_size(std::size_t size, std::string_view name = "null") {
 
 TEST(GraphScript, OnlyAGraphLongerThan64KiBGoesToItsFile) {
     const fs::path folder = testing::scratch_folder("graph-script");
-    const fs::path file = folder / "filter_complex.txt";
+    const fs::path file = folder / "graph.ffgraph";
     struct Case {
         std::size_t size;
         bool in_file;
@@ -55,7 +55,7 @@ TEST(GraphScript, OnlyAGraphLongerThan64KiBGoesToItsFile) {
     for (const Case& c : cases) {
         fs::remove(file);
         const std::string graph = graph_of_size(c.size);
-        const auto script = write_graph_script_if_long(graph, folder);
+        const auto script = write_graph_script_if_long(graph, folder, "graph.ffgraph");
         ASSERT_TRUE(script) << script.error();
         ASSERT_EQ(script->has_value(), c.in_file) << c.size;
         if (c.in_file) {
@@ -71,14 +71,14 @@ TEST(GraphScript, OnlyAGraphLongerThan64KiBGoesToItsFile) {
 
 TEST(GraphScript, IsWrittenAnewEachTimeAndNeverThroughALink) {
     const fs::path folder = testing::scratch_folder("graph-script-again");
-    const fs::path file = folder / "filter_complex.txt";
+    const fs::path file = folder / "graph.ffgraph";
 
     // A shorter graph after a longer one leaves nothing of the first, and a
     // file that someone opened up is the user's own again.
-    ASSERT_TRUE(write_graph_script_if_long(graph_of_size(300'000, "first"), folder));
+    ASSERT_TRUE(write_graph_script_if_long(graph_of_size(300'000, "first"), folder, "graph.ffgraph"));
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     const std::string second = graph_of_size(70'000, "second");
-    ASSERT_TRUE(write_graph_script_if_long(second, folder));
+    ASSERT_TRUE(write_graph_script_if_long(second, folder, "graph.ffgraph"));
     EXPECT_TRUE(read_whole(file) == second);
     EXPECT_EQ(mode_of(file), owner_read_write);
 
@@ -87,12 +87,12 @@ TEST(GraphScript, IsWrittenAnewEachTimeAndNeverThroughALink) {
     std::ofstream(elsewhere) << "keep";
     fs::remove(file);
     fs::create_symlink(elsewhere, file);
-    auto through_link = write_graph_script_if_long(second, folder);
+    auto through_link = write_graph_script_if_long(second, folder, "graph.ffgraph");
     ASSERT_FALSE(through_link);
     EXPECT_EQ(through_link.error(), "failed to write filter graph file: Too many levels of symbolic links");
     EXPECT_EQ(read_whole(elsewhere), "keep");
 
-    auto no_folder = write_graph_script_if_long(second, folder / "gone");
+    auto no_folder = write_graph_script_if_long(second, folder / "gone", "graph.ffgraph");
     ASSERT_FALSE(no_folder);
     EXPECT_EQ(no_folder.error(), "failed to write filter graph file: No such file or directory");
     fs::remove_all(folder);
@@ -131,9 +131,13 @@ TEST(LongGraph, GoesToFfmpegAsItsFileWhileAShortGraphStaysOnTheCommandLine) {
         const std::string job = fresh_job_id("long-graph");
         const fs::path folder = testing::overlay_root() / job;
         const std::string project = back_to_back_project("/media/clip.mp4", c.clips, 2, 64, 36, "/media/other.mp4");
-        auto prepared = prepare_export(project, "/out/export.mp4", job);
+        // One segment for all clips, as a project of so many clips never
+        // gets, so that its graph is as long as a graph can be.
+        const fs::path out = testing::scratch_folder("long-graph-out") / "export.mp4";
+        auto prepared = prepare_project_export(*parse_project_json(project), out.string(), job, 1'000'000);
         ASSERT_TRUE(prepared) << prepared.error();
-        const std::vector<std::string>& args = prepared->ffmpeg_args;
+        ASSERT_EQ(prepared->runs.size(), 1u);
+        const std::vector<std::string>& args = prepared->runs.front().ffmpeg_args;
         const auto graph = build_filter_graph(*parse_project_json(project), folder);
         ASSERT_TRUE(graph);
 
@@ -142,18 +146,19 @@ TEST(LongGraph, GoesToFfmpegAsItsFileWhileAShortGraphStaysOnTheCommandLine) {
         EXPECT_EQ(option + 2, std::ranges::find(args, "-map"));
         if (c.in_file) {
             EXPECT_EQ(*option, "-filter_complex_script");
-            EXPECT_EQ(option[1], (folder / "filter_complex.txt").string());
-            EXPECT_TRUE(read_whole(folder / "filter_complex.txt") == graph->filter_complex);
-            EXPECT_EQ(mode_of(folder / "filter_complex.txt"), owner_read_write);
+            EXPECT_EQ(option[1], "file:" + (folder / "export.ffgraph").string());
+            EXPECT_TRUE(read_whole(folder / "export.ffgraph") == graph->filter_complex);
+            EXPECT_EQ(mode_of(folder / "export.ffgraph"), owner_read_write);
             // Passed as an argument, this graph would not let FFmpeg start.
             EXPECT_GT(graph->filter_complex.size(), longest_program_argument);
         } else {
             EXPECT_EQ(*option, "-filter_complex");
             EXPECT_EQ(option[1], graph->filter_complex);
-            EXPECT_FALSE(fs::exists(folder / "filter_complex.txt"));
+            EXPECT_FALSE(fs::exists(folder / "export.ffgraph"));
         }
         for (const std::string& arg : args) EXPECT_LE(arg.size(), longest_inline_graph);
         fs::remove_all(folder);
+        fs::remove_all(out.parent_path());
     }
 }
 
@@ -213,25 +218,25 @@ protected:
     std::string other_;
 };
 
-// Neighbours from two files cannot share an input, so every clip has its
-// own chain and the graph outgrows one argument.
-TEST_F(ManyClips, AProjectWhoseGraphIsLongerThanOneArgumentExports) {
+// The export runs in segments of a few clips each, keeps every clip's frames
+// and leaves none of its segments behind.
+void expect_no_segments_left(const fs::path& job) {
+    for (const auto& entry : fs::directory_iterator(job)) EXPECT_NE(entry.path().extension(), ".nut") << entry.path();
+}
+
+TEST_F(ManyClips, NeighboursFromTwoFilesExportInSegments) {
     const std::string project = back_to_back_project(media_, 300, 2, 64, 36, other_);
-    const fs::path job = export_and_check(project, 300, 120);
+    const fs::path job = export_and_check(project, 300, 240);
     ASSERT_FALSE(job.empty());
-    EXPECT_GT(read_whole(job / "filter_complex.txt").size(), longest_program_argument);
+    expect_no_segments_left(job);
     fs::remove_all(job);
 }
 
-// 2,000 clips of one file on each track: each track reads them from one
-// clip list through one chain, and the export keeps every clip's frames.
-TEST_F(ManyClips, TwoThousandClipsOfOneFileExport) {
+TEST_F(ManyClips, TwoThousandClipsOfOneFileExportInSegments) {
     const std::string project = back_to_back_project(media_, 2000, 2, 64, 36);
-    const fs::path job = export_and_check(project, 2000, 240);
+    const fs::path job = export_and_check(project, 2000, 900);
     ASSERT_FALSE(job.empty());
-    std::size_t lists = 0;
-    for (const auto& entry : fs::directory_iterator(job)) lists += entry.path().extension() == ".ffconcat";
-    EXPECT_EQ(lists, 2u);
+    expect_no_segments_left(job);
     fs::remove_all(job);
 }
 

@@ -73,10 +73,8 @@ TEST_F(OwnInputs, AnOutputThatIsAMediaFileByAnySpellingIsRefusedBeforeAnythingIs
         {media_, at("//media//clip.mp4")},
         {media_, at("/./media/./clip.mp4")},
         {media_, at("/linked/../media/clip.mp4")},
-        {media_, "file:" + media_},
         // The asset's own path may be the roundabout one.
         {at("/linked/clip.mp4"), media_},
-        {"file:" + at("/hard.mp4"), media_},
     };
     for (const Case& c : cases) {
         const std::string job = fresh_job_id();
@@ -95,6 +93,12 @@ TEST_F(OwnInputs, AnOutputThatIsAMediaFileByAnySpellingIsRefusedBeforeAnythingIs
     auto prepared = prepare_export(project, at("/linked/clip.mp4"), fresh_job_id());
     EXPECT_EQ(prepared ? std::string("(prepared)") : prepared.error(), refusal(at("/linked/clip.mp4"), media_));
     EXPECT_TRUE(read_whole(media_) == original_) << "the media file changed";
+
+    // So does an imported file that no clip uses yet.
+    const std::string unused =
+        testing::project_document({{"a1", media_, 1}, {"unused", other_, 1}}, {{0, 1, 0, "a1"}}, {});
+    prepared = prepare_export(unused, other_, fresh_job_id());
+    EXPECT_EQ(prepared ? std::string("(prepared)") : prepared.error(), refusal(other_, other_));
 }
 
 TEST_F(OwnInputs, EveryOtherOutputIsPrepared) {
@@ -107,18 +111,55 @@ TEST_F(OwnInputs, EveryOtherOutputIsPrepared) {
     const Case cases[] = {
         {"an existing file that is no input", testing::one_clip_project(media_, 1), at("/old-export.mp4")},
         {"a copy of the input", testing::one_clip_project(media_, 1), other_},
-        {"an asset file that no clip uses",
-         testing::project_document({{"a1", media_, 1}, {"unused", other_, 1}}, {{0, 1, 0, "a1"}}, {}), other_},
         {"an asset file that is not there", testing::one_clip_project(at("/missing.mp4"), 1), at("/old-export.mp4")},
-        {"an output folder that is not there", testing::one_clip_project(media_, 1), at("/new/export.mp4")},
     };
     for (const Case& c : cases) {
         const std::string job = fresh_job_id();
         auto prepared = prepare_export(c.project, c.output, job);
         EXPECT_TRUE(prepared) << c.what << ": " << (prepared ? "" : prepared.error());
         if (prepared) {
-            EXPECT_EQ(prepared->ffmpeg_args.back(), c.output) << c.what;
+            EXPECT_EQ(prepared->runs.back().ffmpeg_args.back(), "file:" + prepared->partial_path) << c.what;
+            fs::remove(prepared->partial_path);
         }
+        fs::remove_all(testing::overlay_root() / job);
+    }
+}
+
+// FFmpeg reads "name:..." as a protocol and "-" as a pipe. Every path of an
+// export is the file it names: a spelling that names no file fails with a
+// clear text, one that names a plain file writes that file, and no source is
+// ever touched.
+TEST_F(OwnInputs, ProtocolSpellingsAreFilesAndNeverReachAnotherFile) {
+    struct Case {
+        std::string asset_path;
+        std::string output;
+        const char* answer_starts;  // "ok" for a plain file written
+    };
+    const Case cases[] = {
+        {media_, "tee:" + media_, "failed to create the export's file beside"},
+        {media_, "file:" + media_, "failed to create the export's file beside"},
+        {media_, at("/-"), "ok"},
+        {media_, at("/pipe:2.mkv"), "ok"},
+        {"async:file:" + media_, media_, "ffmpeg exited with code 1:"},
+        {"-", at("/from-dash.mp4"), "ffmpeg exited with code 1:"},
+        {"pipe:0", at("/from-pipe.mp4"), "ffmpeg exited with code 1:"},
+        {"file:" + at("/hard.mp4"), at("/export.mp4"), "ffmpeg exited with code 1:"},
+    };
+    for (const Case& c : cases) {
+        const std::string job = fresh_job_id();
+        const fs::path args_file = folder_ / "args.json";
+        const testing::ToolRun run = testing::run_tool(
+            testing::built_tool, "render_project",
+            testing::render_args(testing::one_clip_project(c.asset_path, 1), c.output, job), &args_file, 60);
+        ASSERT_FALSE(run.lines.empty()) << c.asset_path << " -> " << c.output;
+        const std::string& answer = run.lines.back();
+        if (std::string_view(c.answer_starts) == "ok") {
+            EXPECT_EQ(answer, "{\"ok\":" + json::quote(c.output) + "}");
+            EXPECT_NEAR(testing::probe(c.output).duration, 1, 0.05) << c.output;
+        } else {
+            EXPECT_TRUE(answer.starts_with("{\"error\":\"" + std::string(c.answer_starts))) << answer;
+        }
+        EXPECT_TRUE(read_whole(media_) == original_) << "the media file changed: " << c.asset_path << " -> " << c.output;
         fs::remove_all(testing::overlay_root() / job);
     }
 }

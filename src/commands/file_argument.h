@@ -1,21 +1,19 @@
 #pragma once
-// A file path as a command-line argument of ffprobe or ffmpeg. Both tools
-// take any argument that starts with "-" as an option, so such a path gets
-// "./" in front: the same file, never an option. Every other path stays as
-// it is.
+// A file path as a command-line argument of ffprobe or ffmpeg: always the
+// file itself, never an option ("-..."), standard input or output ("-") or a
+// protocol ("tee:", "pipe:", ...), render/file_url.h.
 
 #include <expected>
 #include <string>
 #include <string_view>
 
+#include "render/file_url.h"
+
 #include "json/value.h"
 
 namespace tavelmoor {
 
-inline std::string as_file_argument(std::string_view path) {
-    if (path.starts_with('-')) return "./" + std::string(path);
-    return std::string(path);
-}
+inline std::string as_file_argument(std::string_view path) { return plain_file_url(path); }
 
 // A program argument ends at its first NUL byte, so a path holding one would
 // name another file than the one the page passed. `what` names the path in

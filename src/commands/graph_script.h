@@ -18,14 +18,11 @@ namespace tavelmoor {
 // so that no graph near the limit ever depends on its exact value.
 inline constexpr std::size_t longest_inline_graph = 64 * 1024;
 
-// The graph file's name inside the overlay folder; every export of the job
-// that needs it writes it anew.
-inline constexpr std::string_view graph_script_name = "filter_complex.txt";
-
 // Nothing for a graph of at most longest_inline_graph bytes. A longer one is
-// written to overlay_dir/filter_complex.txt (the user's own, mode 0600, never
-// through a symbolic link), and the answer is that file's path.
+// written to overlay_dir/file_name (the user's own, mode 0600, never through
+// a symbolic link), and the answer is that file's path. The name must not end
+// in ".txt", the overlay texts' names, which the page's ids choose.
 std::expected<std::optional<std::string>, std::string> write_graph_script_if_long(
-    std::string_view graph, const std::filesystem::path& overlay_dir);
+    std::string_view graph, const std::filesystem::path& overlay_dir, std::string_view file_name);
 
 }  // namespace tavelmoor

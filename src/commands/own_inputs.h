@@ -14,7 +14,8 @@
 namespace tavelmoor {
 
 // Refuses output_path when it names the same file (device and inode) as the
-// file of any media asset that a clip uses. An output that does not exist
+// file of any imported media asset, whether a clip uses it yet or not: the
+// user's sources are never a target. An output that does not exist
 // yet, or an asset file that cannot be looked at, is no conflict.
 std::expected<void, std::string> check_output_is_not_an_input(const VideoProject& project,
                                                               std::string_view output_path);

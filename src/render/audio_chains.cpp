@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <optional>
-#include <span>
 
-#include "render/clip_runs.h"
 #include "render/filter_template.h"
 #include "render/number_format.h"
 #include "render/track_labels.h"
@@ -31,14 +29,25 @@ std::string join(const std::string& first, const std::string& second, const std:
     return fill_template(audio_join_template, {first, second, label});
 }
 
-bool same_volume(const Clip& first, const Clip& second) { return first.volume == second.volume; }
+std::string clip_chain(const ClipSpan& span, SeekedInput input, const std::string& label) {
+    const std::string volume = format_number(span.clip->volume);
+    const std::string samples = samples_text(span.length);
+    if (input.preroll > 0)
+        return fill_template(audio_clip_preroll_chain_template,
+                             {format_count(input.index), format_number(input.preroll),
+                              samples_text(grid_position(input.preroll, audio_samples_per_second)), volume, samples,
+                              label});
+    return fill_template(audio_clip_chain_template, {format_count(input.index), volume, samples, label});
+}
 
 }  // namespace
 
 std::string append_audio_track_chain(std::vector<std::string>& filters, const Track& track, std::size_t position,
-                                     double total, InputList& inputs) {
+                                     double total, InputList& inputs, std::optional<TimelineWindow> window) {
     TrackLabels labels(audio_track_label_template, position);
-    const std::vector<ClipSpan> plan = plan_track(playable_clips(track, inputs), audio_samples_per_second, false);
+    const std::vector<ClipSpan> plan =
+        windowed(plan_track(playable_clips(track, inputs), audio_samples_per_second, false), window,
+                 audio_samples_per_second);
     if (plan.empty()) {
         std::string empty = labels.next("silence");
         filters.push_back(silence(std::max(total, shortest_silence_seconds), empty));
@@ -46,7 +55,7 @@ std::string append_audio_track_chain(std::vector<std::string>& filters, const Tr
     }
 
     std::optional<std::string> chain;
-    // Joins a clip's (or a run's) chain to the track's chain.
+    // Joins a clip's chain to the track's chain.
     const auto attach = [&](const ClipSpan& span, std::string clip_label) {
         if (span.before > 0) {
             std::string gap = labels.next("silence");
@@ -70,27 +79,12 @@ std::string append_audio_track_chain(std::vector<std::string>& filters, const Tr
         }
     };
 
-    for (const std::span<const ClipSpan> run : group_runs(plan, inputs, same_volume)) {
-        const std::string& path = *inputs.path_for(run.front().clip->assetId);
-        const std::optional<double> file_start = run.size() > 1 ? inputs.list_start(path) : std::optional<double>();
-        if (file_start) {
-            const ClipSpan whole = run_span(run);
-            const std::size_t input = inputs.add_list(path, run_pieces(run, *file_start, audio_samples_per_second));
-            std::string clip_label = labels.next("clip");
-            filters.push_back(fill_template(audio_run_chain_template,
-                                            {format_count(input), format_number(whole.clip->volume),
-                                             samples_text(whole.length), clip_label}));
-            attach(whole, std::move(clip_label));
-            continue;
-        }
-        for (const ClipSpan& span : run) {
-            const std::size_t input = inputs.add(path, span.source_in, span.source_length);
-            std::string clip_label = labels.next("clip");
-            filters.push_back(fill_template(audio_clip_chain_template,
-                                            {format_count(input), format_number(span.clip->volume),
-                                             samples_text(span.length), clip_label}));
-            attach(span, std::move(clip_label));
-        }
+    for (const ClipSpan& span : plan) {
+        const std::string& path = *inputs.path_for(span.clip->assetId);
+        const SeekedInput input = inputs.add(path, span.source_in, span.source_length);
+        std::string clip_label = labels.next("clip");
+        filters.push_back(clip_chain(span, input, clip_label));
+        attach(span, std::move(clip_label));
     }
 
     const std::int64_t total_samples = grid_position(total, audio_samples_per_second);

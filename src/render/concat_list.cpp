@@ -24,14 +24,11 @@ std::string microseconds(std::int64_t value) { return std::to_string(value) + "u
 
 bool fits_concat_list(std::string_view path) { return path.find_first_of("\r\n") == std::string_view::npos; }
 
-std::string concat_list_text(std::string_view path, const std::vector<ConcatPiece>& pieces) {
-    const std::string file_line = "file " + quoted(path) + "\n";
+std::string concat_list_text(const std::vector<ConcatEntry>& entries) {
     std::string text = "ffconcat version 1.0\n";
-    for (const ConcatPiece& piece : pieces) {
-        text += file_line;
-        text += "inpoint " + microseconds(piece.in_us) + "\n";
-        text += "outpoint " + microseconds(piece.out_us) + "\n";
-        text += "duration " + microseconds(piece.duration_us) + "\n";
+    for (const ConcatEntry& entry : entries) {
+        text += "file " + quoted(entry.path) + "\n";
+        text += "duration " + microseconds(entry.duration_us) + "\n";
     }
     return text;
 }

@@ -1,15 +1,17 @@
 #pragma once
 // Turns a project into FFmpeg's input list, one filter graph text and the
-// labels of its two final pads. Writes the text-overlay files and the clip
-// lists into overlay_dir, which it creates first.
+// labels of its two final pads. Writes the text-overlay files into
+// overlay_dir, which it creates first.
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "project/project.h"
 #include "render/graph_inputs.h"
+#include "render/timeline_window.h"
 
 namespace tavelmoor {
 
@@ -20,11 +22,16 @@ struct FilterGraph {
     std::string audio_label;
 };
 
-// With `start_time`, clips that follow each other from one file share one
-// input, a clip list written into overlay_dir; without it every clip is an
-// input of its own.
+struct GraphOptions {
+    // The stretch of the timeline to render (render/segment_plan.h); the
+    // whole project, from 0 to its total, when not given.
+    std::optional<TimelineWindow> window;
+    // How far before its clip each input is seeked; none when not given.
+    SeekPreroll preroll_of;
+};
+
 std::expected<FilterGraph, std::string> build_filter_graph(const VideoProject& project,
                                                            const std::filesystem::path& overlay_dir,
-                                                           const FileStartTime& start_time = {});
+                                                           GraphOptions options = {});
 
 }  // namespace tavelmoor

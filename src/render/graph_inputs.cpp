@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "render/file_url.h"
 #include "render/filter_template.h"
 #include "render/number_format.h"
 
@@ -15,9 +16,6 @@ constexpr double minimum_total_seconds = 0.1;
 // filter graph only when each input has given a frame. Frame threads per
 // decoder would multiply the threads and the frames held by the clip count.
 constexpr std::string_view input_decoder_threads = "1";
-
-// Beside the overlay texts ("{}.txt"), which a list's name cannot take.
-constexpr std::string_view clip_list_file_template = "input_{}.ffconcat";
 
 std::vector<const Track*> tracks_sorted_by_index(const VideoProject& project, std::string_view type,
                                                  bool skip_muted) {
@@ -60,64 +58,23 @@ const std::string* InputList::path_for(const std::string& asset_id) const {
     return fallback_path ? &*fallback_path : nullptr;
 }
 
-std::size_t InputList::add(const std::string& path, double seek, double length) {
+SeekedInput InputList::add(const std::string& path, double seek, double length) {
+    double preroll = 0;
+    if (preroll_of && seek > 0) {
+        auto known = known_prerolls.find(path);
+        if (known == known_prerolls.end()) known = known_prerolls.emplace(path, preroll_of(path)).first;
+        preroll = std::min(known->second, seek);
+    }
     for (std::string argument : {std::string("-threads"), std::string(input_decoder_threads), std::string("-ss"),
-                                 format_number(seek), std::string("-t"), format_number(length), std::string("-i"),
-                                 path})
+                                 format_number(seek - preroll), std::string("-t"), format_number(length + preroll),
+                                 std::string("-i"), plain_file_url(path)})
         arguments.push_back(std::move(argument));
-    return count++;
+    return {count++, preroll};
 }
 
-namespace {
-
-// The list reader takes a relative path from the list's folder, not from
-// ours, and reads a path that names a protocol ("name:...") as that
-// protocol; an absolute path is always the file itself.
-std::optional<std::string> absolute_file_path(const std::string& path) {
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (error) return std::nullopt;
-    return absolute.string();
-}
-
-// The list reader opens the file anew for every piece, which only a regular
-// file allows (a pipe gives its bytes once, and a probe would take them).
-bool can_be_read_again(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
-
-}  // namespace
-
-std::optional<double> InputList::list_start(const std::string& path) {
-    if (!start_time || list_folder.empty() || !fits_concat_list(path) || !absolute_file_path(path) ||
-        !can_be_read_again(path))
-        return std::nullopt;
-    auto known = known_start_times.find(path);
-    if (known == known_start_times.end()) known = known_start_times.emplace(path, start_time(path)).first;
-    return known->second;
-}
-
-std::size_t InputList::add_list(const std::string& path, const std::vector<ConcatPiece>& pieces) {
-    std::string list_path = (list_folder / fill_template(clip_list_file_template, {format_count(count)})).string();
-    list_files.push_back({list_path, concat_list_text(absolute_file_path(path).value_or(path), pieces)});
-    // The in-points count in the file's own timestamps, and the reader's
-    // frames carry the pieces' bounds, which select compares with the frames'
-    // times: those times must stay as the reader gives them, not shifted to
-    // where the first piece's earliest decoded frame lies.
-    for (std::string argument : {std::string("-threads"), std::string(input_decoder_threads),
-                                 std::string("-seek_timestamp"), std::string("1"), std::string("-segment_time_metadata"),
-                                 std::string("1"), std::string("-f"), std::string("concat"), std::string("-safe"),
-                                 std::string("0"), std::string("-i"), std::move(list_path)})
-        arguments.push_back(std::move(argument));
-    return count++;
-}
-
-InputList make_input_list(const std::vector<const MediaAsset*>& used_assets, std::filesystem::path list_folder,
-                          FileStartTime start_time) {
+InputList make_input_list(const std::vector<const MediaAsset*>& used_assets, SeekPreroll preroll_of) {
     InputList list;
-    list.list_folder = std::move(list_folder);
-    list.start_time = std::move(start_time);
+    list.preroll_of = std::move(preroll_of);
     for (const MediaAsset* asset : used_assets) {
         std::string path = asset_file_path(*asset);
         if (!list.fallback_path) list.fallback_path = path;

@@ -4,7 +4,6 @@
 // order in which the chains are built.
 
 #include <cstddef>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include "project/project.h"
-#include "render/concat_list.h"
 
 namespace tavelmoor {
 
@@ -27,53 +25,40 @@ std::unordered_set<std::string> collect_used_asset_ids(const VideoProject& proje
 std::vector<const MediaAsset*> collect_used_assets(const VideoProject& project,
                                                    const std::unordered_set<std::string>& used_ids);
 
-// Where a file's own timestamps begin (FFmpeg's start time of the file), from
-// which the in-points of a clip list count; nothing when it cannot be learnt.
-using FileStartTime = std::function<std::optional<double>(const std::string& path)>;
+// How much earlier than a clip its input must be seeked so that no frame of
+// the clip is lost: a transport or program stream has no index, and a seek
+// there lands near its time rather than on the key frame before it, so the
+// pictures up to the next key frame could not be decoded. 0 for a file whose
+// seek is exact.
+using SeekPreroll = std::function<double(const std::string& path)>;
 
-// A clip list that FFmpeg reads as an input; written into the export's folder
-// with the overlay texts.
-struct ListFile {
-    std::string path;
-    std::string text;
+// An input of one clip, and how far before the clip's start it begins.
+struct SeekedInput {
+    std::size_t index = 0;
+    double preroll = 0;
 };
 
-// The FFmpeg inputs, numbered in the order the chains take them. A clip
-// alone is one input seeked to its piece of its file ("-ss" and "-t" before
-// its "-i"), so that it decodes only its own frames. Clips that follow each
-// other from one file share one input, a clip list that plays their pieces
-// in turn, so that one decoder serves them all: FFmpeg opens every input's
-// decoder at the start and keeps it to the end.
+// The FFmpeg inputs, numbered in the order the chains take them. Every clip
+// is one input seeked to its piece of its file ("-ss" and "-t" before its
+// "-i"), so that it decodes only its own frames.
 struct InputList {
     std::vector<std::string> arguments;
     std::unordered_map<std::string, std::string> path_of;
     std::optional<std::string> fallback_path;
     std::size_t count = 0;
-    std::filesystem::path list_folder;
-    FileStartTime start_time;
-    std::unordered_map<std::string, std::optional<double>> known_start_times;
-    std::vector<ListFile> list_files;
+    SeekPreroll preroll_of;
+    std::unordered_map<std::string, double> known_prerolls;
 
     // The file that plays an asset; an id that names no asset plays the
     // first used asset, as the first input did when inputs were per asset.
     const std::string* path_for(const std::string& asset_id) const;
 
-    // Appends an input reading `length` seconds of `path` from `seek`;
-    // returns its index.
-    std::size_t add(const std::string& path, double seek, double length);
-
-    // Where the timestamps of `path` begin, when its clips can share a clip
-    // list; nothing when they cannot (no way to learn it, or a path that no
-    // list can hold).
-    std::optional<double> list_start(const std::string& path);
-
-    // Appends an input playing `pieces` of `path` in turn; returns its index.
-    std::size_t add_list(const std::string& path, const std::vector<ConcatPiece>& pieces);
+    // Appends an input reading `length` seconds of `path` from `seek`, or
+    // from as far before it as the file's seek needs.
+    SeekedInput add(const std::string& path, double seek, double length);
 };
 
-// Without a list folder and a start-time source, every clip is an input of its own.
-InputList make_input_list(const std::vector<const MediaAsset*>& used_assets, std::filesystem::path list_folder = {},
-                          FileStartTime start_time = {});
+InputList make_input_list(const std::vector<const MediaAsset*>& used_assets, SeekPreroll preroll_of = {});
 
 // Tracks of type exactly "video", muted or not, stably sorted by index.
 std::vector<const Track*> collect_video_tracks(const VideoProject& project);

@@ -57,11 +57,19 @@ std::string drawtext_filter(const std::string& input, const TextOverlay& overlay
 std::expected<std::string, std::string> append_text_overlays(std::vector<std::string>& filters,
                                                              const std::vector<const Track*>& video_tracks,
                                                              std::string current_label,
-                                                             const std::filesystem::path& overlay_dir) {
+                                                             const std::filesystem::path& overlay_dir,
+                                                             std::optional<TimelineWindow> window) {
     std::uint64_t text_counter = 0;
     for (const Track* track : video_tracks) {
         for (const Clip& clip : track->clips) {
             for (const TextOverlay& overlay : clip.textOverlays) {
+                double track_start = clip.trackStart;
+                if (window) {
+                    const double start = clip.trackStart + overlay.startOffset;
+                    const double end = clip.trackStart + overlay.endOffset;
+                    if (!(end >= window->start && start < window->end)) continue;
+                    track_start -= window->start;
+                }
                 ++text_counter;
                 std::string label = fill_template(text_label_template, {format_count(text_counter)});
                 if (!is_plain_file_name(overlay.id))
@@ -69,7 +77,7 @@ std::expected<std::string, std::string> append_text_overlays(std::vector<std::st
                 const std::string file_path = overlay_file_path(overlay_dir, overlay.id);
                 if (auto written = write_text_file(file_path, overlay.text); !written)
                     return std::unexpected(written.error());
-                filters.push_back(drawtext_filter(current_label, overlay, clip.trackStart, file_path, label));
+                filters.push_back(drawtext_filter(current_label, overlay, track_start, file_path, label));
                 current_label = std::move(label);
             }
         }

@@ -5,11 +5,13 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "project/project.h"
+#include "render/timeline_window.h"
 
 namespace tavelmoor {
 
@@ -23,10 +25,13 @@ inline constexpr std::string_view text_label_template = "text_{}";
 inline constexpr std::string_view overlay_file_name_template = "{}.txt";
 
 // Writes each overlay's text file into overlay_dir and appends its filter,
-// starting from the pad `current_label`; returns the last label made.
+// starting from the pad `current_label`; returns the last label made. With a
+// window, only the overlays shown in it are drawn (and their files written),
+// on the window's own times.
 std::expected<std::string, std::string> append_text_overlays(std::vector<std::string>& filters,
                                                              const std::vector<const Track*>& video_tracks,
                                                              std::string current_label,
-                                                             const std::filesystem::path& overlay_dir);
+                                                             const std::filesystem::path& overlay_dir,
+                                                             std::optional<TimelineWindow> window = std::nullopt);
 
 }  // namespace tavelmoor

@@ -89,6 +89,50 @@ std::vector<ClipSpan> plan_track(const std::vector<const Clip*>& clips, std::int
     return plan;
 }
 
+std::vector<ClipSpan> window_plan(const std::vector<ClipSpan>& plan, std::int64_t first, std::int64_t end,
+                                  std::int64_t per_second) {
+    const double unit = 1.0 / static_cast<double>(per_second);
+    std::vector<ClipSpan> windowed;
+    std::int64_t chain_end = 0;
+    for (const ClipSpan& span : plan) {
+        const std::int64_t span_end = span.start + span.length;
+        if (span_end <= first || span.start >= end) continue;
+        ClipSpan part = span;
+        const std::int64_t start = std::max(span.start, first);
+        const std::int64_t skipped = start - span.start;
+        part.start = start - first;
+        part.length = std::min(span_end, end) - start;
+        // A fade needs the clip before it, which a window that begins at the
+        // fading clip does not hold.
+        if (skipped > 0 || windowed.empty()) part.fade = 0;
+        if (skipped > 0) {
+            const double skipped_seconds = static_cast<double>(skipped) * unit;
+            if (span.source_length - skipped_seconds >= unit) {
+                part.source_in = span.source_in + skipped_seconds;
+                part.source_length = span.source_length - skipped_seconds;
+            } else {
+                // Past the clip's own media the whole window part holds its
+                // last picture: read just that.
+                part.source_in = span.source_in + std::max(span.source_length - unit, 0.0);
+                part.source_length = unit;
+            }
+        }
+        part.source_length = std::min(part.source_length, static_cast<double>(part.length) * unit);
+        if (!(part.source_length > 0)) part.source_length = unit;
+        part.before = part.start + part.fade - chain_end;
+        chain_end = part.start + part.length;
+        windowed.push_back(part);
+    }
+    return windowed;
+}
+
+std::vector<ClipSpan> windowed(std::vector<ClipSpan> plan, const std::optional<TimelineWindow>& window,
+                               std::int64_t per_second) {
+    if (!window) return plan;
+    return window_plan(plan, grid_position(window->start, per_second), grid_position(window->end, per_second),
+                       per_second);
+}
+
 std::int64_t plan_end(const std::vector<ClipSpan>& plan) {
     return plan.empty() ? 0 : plan.back().start + plan.back().length;
 }

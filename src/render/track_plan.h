@@ -7,9 +7,11 @@
 // end.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "project/project.h"
+#include "render/timeline_window.h"
 
 namespace tavelmoor {
 
@@ -35,6 +37,18 @@ struct ClipSpan {
 // its start) is left out. Fades are read only when `with_fades` is set; the
 // first clip never fades in.
 std::vector<ClipSpan> plan_track(const std::vector<const Clip*>& clips, std::int64_t per_second, bool with_fades);
+
+// The part of a plan that lies in [first, end) on the grid, its times counted
+// from `first`: a clip that began before `first` shows from there on, reading
+// its file from that point, and ends where it did or at `end`. A fade into a
+// clip is kept only where the clip starts inside the window (a window never
+// begins inside a fade, render/segment_plan.h).
+std::vector<ClipSpan> window_plan(const std::vector<ClipSpan>& plan, std::int64_t first, std::int64_t end,
+                                  std::int64_t per_second);
+
+// The plan as window_plan cuts it to the window; the plan itself without one.
+std::vector<ClipSpan> windowed(std::vector<ClipSpan> plan, const std::optional<TimelineWindow>& window,
+                               std::int64_t per_second);
 
 // The grid position where a planned chain ends.
 std::int64_t plan_end(const std::vector<ClipSpan>& plan);

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <optional>
-#include <span>
 
-#include "render/clip_runs.h"
 #include "render/filter_template.h"
 #include "render/number_format.h"
 #include "render/track_labels.h"
@@ -25,14 +23,7 @@ double frames_to_seconds(std::int64_t frames) {
     return static_cast<double>(frames) / static_cast<double>(video_frames_per_second);
 }
 
-bool same_look(const Clip& first, const Clip& second) {
-    const ColorCorrection& a = first.colorCorrection;
-    const ColorCorrection& b = second.colorCorrection;
-    return a.brightness == b.brightness && a.contrast == b.contrast && a.saturation == b.saturation &&
-           a.exposure == b.exposure && a.whiteBalanceKelvinShift == b.whiteBalanceKelvinShift;
-}
-
-std::string clip_chain(const ClipSpan& span, std::size_t input, bool from_list, const VideoChainContext& context,
+std::string clip_chain(const ClipSpan& span, SeekedInput input, const VideoChainContext& context,
                        const std::string& label) {
     const ColorCorrection& color = span.clip->colorCorrection;
     const double temperature = std::clamp(neutral_temperature_kelvin + color.whiteBalanceKelvinShift,
@@ -40,15 +31,19 @@ std::string clip_chain(const ClipSpan& span, std::size_t input, bool from_list, 
     const double brightness = color.brightness + 0.5 * color.exposure;
     const double contrast = color.contrast + 1;
     const double saturation = color.saturation + 1;
-    const std::string frames = format_count(static_cast<std::uint64_t>(span.length));
-    if (brightness == 0 && contrast == 1 && saturation == 1 && temperature == neutral_temperature_kelvin)
-        return fill_template(from_list ? video_run_chain_neutral_template : video_clip_chain_neutral_template,
-                             {format_count(input), format_count(context.frame.width),
-                              format_count(context.frame.height), frames, label});
-    return fill_template(from_list ? video_run_chain_template : video_clip_chain_template,
-                         {format_count(input), format_count(context.frame.width), format_count(context.frame.height),
-                          format_number(brightness), format_number(contrast), format_number(saturation),
-                          format_number(temperature), frames, label});
+    const std::string width = format_count(context.frame.width);
+    const std::string height = format_count(context.frame.height);
+    std::string chain = input.preroll > 0
+                            ? fill_template(video_clip_preroll_input_template,
+                                            {format_count(input.index), format_number(input.preroll)})
+                            : fill_template(video_clip_input_template, {format_count(input.index)});
+    chain += fill_template(video_clip_fit_template, {width, height});
+    if (brightness != 0 || contrast != 1 || saturation != 1 || temperature != neutral_temperature_kelvin)
+        chain += fill_template(video_clip_color_template, {format_number(brightness), format_number(contrast),
+                                                           format_number(saturation), format_number(temperature)});
+    chain += fill_template(video_clip_hold_template,
+                           {width, height, format_count(static_cast<std::uint64_t>(span.length)), label});
+    return chain;
 }
 
 std::string transparent_source(const VideoChainContext& context, double duration, const std::string& label) {
@@ -67,7 +62,8 @@ std::string append_video_track_chain(std::vector<std::string>& filters, const Tr
                                      std::size_t position, const VideoChainContext& context) {
     TrackLabels labels(video_track_label_template, position);
     const std::vector<ClipSpan> plan =
-        plan_track(playable_clips(track, context.inputs), video_frames_per_second, true);
+        windowed(plan_track(playable_clips(track, context.inputs), video_frames_per_second, true), context.window,
+                 video_frames_per_second);
     if (plan.empty()) {
         std::string empty = labels.next("empty");
         filters.push_back(transparent_source(context, context.total, empty));
@@ -75,7 +71,7 @@ std::string append_video_track_chain(std::vector<std::string>& filters, const Tr
     }
 
     std::optional<std::string> chain;
-    // Joins a clip's (or a run's) chain to the track's chain.
+    // Joins a clip's chain to the track's chain.
     const auto attach = [&](const ClipSpan& span, std::string clip_label) {
         if (!chain) {
             // The first clip of a track never fades in from anything.
@@ -116,25 +112,12 @@ std::string append_video_track_chain(std::vector<std::string>& filters, const Tr
         }
     };
 
-    for (const std::span<const ClipSpan> run : group_runs(plan, context.inputs, same_look)) {
-        const std::string& path = *context.inputs.path_for(run.front().clip->assetId);
-        const std::optional<double> file_start =
-            run.size() > 1 ? context.inputs.list_start(path) : std::optional<double>();
-        if (file_start) {
-            const ClipSpan whole = run_span(run);
-            const std::size_t input =
-                context.inputs.add_list(path, run_pieces(run, *file_start, video_frames_per_second));
-            std::string clip_label = labels.next("clip");
-            filters.push_back(clip_chain(whole, input, true, context, clip_label));
-            attach(whole, std::move(clip_label));
-            continue;
-        }
-        for (const ClipSpan& span : run) {
-            const std::size_t input = context.inputs.add(path, span.source_in, span.source_length);
-            std::string clip_label = labels.next("clip");
-            filters.push_back(clip_chain(span, input, false, context, clip_label));
-            attach(span, std::move(clip_label));
-        }
+    for (const ClipSpan& span : plan) {
+        const std::string& path = *context.inputs.path_for(span.clip->assetId);
+        const SeekedInput input = context.inputs.add(path, span.source_in, span.source_length);
+        std::string clip_label = labels.next("clip");
+        filters.push_back(clip_chain(span, input, context, clip_label));
+        attach(span, std::move(clip_label));
     }
 
     const std::int64_t total_frames = grid_position(context.total, video_frames_per_second);
