@@ -60,8 +60,8 @@ inline std::string video_join(const std::string& a, const std::string& b, const 
 
 inline std::string fade(const std::string& a, const std::string& b, const std::string& duration,
                         const std::string& offset, const std::string& label) {
-    return "[" + a + "][" + b + "]xfade=transition=fade:duration=" + duration + ":offset=" + offset + "[" + label +
-           "]";
+    return "[" + a + "][" + b + "]xfade=transition=fade:duration=" + duration + ":offset=" + offset +
+           ",setpts=N/30/TB[" + label + "]";
 }
 
 inline std::string canvas(const std::string& total, Frame f = {}) {

@@ -17,6 +17,11 @@ constexpr double minimum_total_seconds = 0.1;
 // decoder would multiply the threads and the frames held by the clip count.
 constexpr std::string_view input_decoder_threads = "1";
 
+// FFmpeg builds the whole graph anew when an input's frame size changes in
+// the middle of its file, and every filter then starts counting again: the
+// clip would get more frames than its length and every later clip would come
+// late. The chain's scaler takes the new size by itself (-reinit_filter 0).
+
 std::vector<const Track*> tracks_sorted_by_index(const VideoProject& project, std::string_view type,
                                                  bool skip_muted) {
     std::vector<const Track*> tracks;
@@ -65,7 +70,8 @@ SeekedInput InputList::add(const std::string& path, double seek, double length) 
         if (known == known_prerolls.end()) known = known_prerolls.emplace(path, preroll_of(path)).first;
         preroll = std::min(known->second, seek);
     }
-    for (std::string argument : {std::string("-threads"), std::string(input_decoder_threads), std::string("-ss"),
+    for (std::string argument : {std::string("-threads"), std::string(input_decoder_threads),
+                                 std::string("-reinit_filter"), std::string("0"), std::string("-ss"),
                                  format_number(seek - preroll), std::string("-t"), format_number(length + preroll),
                                  std::string("-i"), plain_file_url(path)})
         arguments.push_back(std::move(argument));

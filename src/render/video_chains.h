@@ -58,8 +58,12 @@ inline constexpr std::string_view transparent_source_template =
 // time; every part has its exact number of frames, so the joined frames are
 // numbered anew instead.
 inline constexpr std::string_view video_join_template = "[{}][{}]concat=n=2:v=1:a=0,setpts=N/30/TB[{}]";
+// xfade times the frames after a fade as the offset plus the clip's own time,
+// both rounded to the microsecond, which can put a frame a microsecond after
+// its place on the grid, where the stacking takes it for the next frame's;
+// its frames are numbered anew too.
 inline constexpr std::string_view video_transition_template =
-    "[{}][{}]xfade=transition=fade:duration={}:offset={}[{}]";
+    "[{}][{}]xfade=transition=fade:duration={}:offset={},setpts=N/30/TB[{}]";
 
 struct VideoChainContext {
     double total = 0;
