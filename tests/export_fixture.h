@@ -25,7 +25,7 @@ protected:
     // Exports and checks what every export must be: the codec, the size,
     // AAC sound and the project's total length.
     void export_and_check_container(const VideoProject& p, double total, const std::string& codec = "h264",
-                                    std::size_t most_pictures = pictures_per_segment) {
+                                    std::optional<std::size_t> most_pictures = std::nullopt) {
         ASSERT_EQ(export_project(p, folder_, output_, most_pictures), "");
         const Probe info = probe(output_);
         EXPECT_EQ(info.video.at("codec_name"), codec);

@@ -266,7 +266,7 @@ inline constexpr Rgb yellow{255, 255, 0};
 // failure text, or nothing when the export succeeded. An FFmpeg run that
 // hangs is stopped by the test's own time limit.
 inline std::string export_project(const VideoProject& project, const fs::path& folder, const fs::path& output,
-                                  std::size_t most_pictures = pictures_per_segment) {
+                                  std::optional<std::size_t> most_pictures = std::nullopt) {
     static int exports = 0;
     const std::string job = "export-test-" + std::to_string(::getpid()) + "-" + std::to_string(++exports);
     auto prepared = prepare_project_export(project, output.string(), job, most_pictures);

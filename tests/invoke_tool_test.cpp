@@ -183,7 +183,7 @@ TEST_F(FakeTools, TheExportCommandLineAndWhatComesBack) {
     const std::string* failure = answer.find("error")->as_string();
     ASSERT_TRUE(failure);
     // One input per clip: the video track's clip, then the audio track's.
-    const std::string input = "-threads\n1\n-ss\n0\n-t\n2\n-i\nfile:" + clip_ + "\n";
+    const std::string input = "-threads\n1\n-reinit_filter\n0\n-ss\n0\n-t\n2\n-i\nfile:" + clip_ + "\n";
     EXPECT_TRUE(failure->starts_with("ffmpeg exited with code 3: -hide_banner\n-nostdin\n-y\n" + input + input +
                                      "-filter_complex\n"))
         << *failure;

@@ -26,7 +26,7 @@ inline std::vector<std::string> clip_input(const std::string& path, const std::s
                                            const std::string& length) {
     const std::string file = path.empty() || path.starts_with('/') ? path
                                                                      : std::filesystem::current_path().string() + "/" + path;
-    return {"-threads", "1", "-ss", seek, "-t", length, "-i", "file:" + file};
+    return {"-threads", "1", "-reinit_filter", "0", "-ss", seek, "-t", length, "-i", "file:" + file};
 }
 
 inline std::vector<std::string> input_list(const std::vector<std::vector<std::string>>& inputs) {

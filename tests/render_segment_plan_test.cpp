@@ -71,6 +71,16 @@ TEST(SegmentPlan, CutsAtClipBordersWithinTheLoadAndNeverInsideAFade) {
     }
 }
 
+TEST(SegmentPlan, SmallerFramesLetASegmentReadMorePictures) {
+    struct Case {
+        std::uint32_t width, height;
+        std::size_t pictures;
+    };
+    const Case cases[] = {{3840, 2160, 6}, {1920, 1080, 6}, {1280, 720, 13}, {640, 360, 24}, {64, 36, 24}, {0, 0, 24}};
+    for (const Case& c : cases)
+        EXPECT_EQ(pictures_per_segment_for({c.width, c.height}), c.pictures) << c.width << "x" << c.height;
+}
+
 TEST(SegmentPlan, PrefersCutsThatPartNoClip) {
     // Below: clips of 3 s; above: clips of 1 s. A cut at 3 parts nothing;
     // one at 2 or 4 would part a clip below.

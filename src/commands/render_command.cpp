@@ -116,7 +116,8 @@ std::expected<PreparedExport, std::string> prepare_export(std::string_view proje
 
 std::expected<PreparedExport, std::string> prepare_project_export(const VideoProject& project,
                                                                   std::string_view output_path,
-                                                                  std::string_view job_id, std::size_t most_pictures) {
+                                                                  std::string_view job_id,
+                                                                  std::optional<std::size_t> most_pictures) {
     const double total_us = total_duration_us(project);
     if (auto checked = check_output_is_not_an_input(project, output_path); !checked)
         return std::unexpected(checked.error());

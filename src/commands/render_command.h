@@ -71,7 +71,7 @@ std::expected<PreparedExport, std::string> prepare_export(std::string_view proje
 std::expected<PreparedExport, std::string> prepare_project_export(const VideoProject& project,
                                                                   std::string_view output_path,
                                                                   std::string_view job_id,
-                                                                  std::size_t most_pictures = pictures_per_segment);
+                                                                  std::optional<std::size_t> most_pictures = std::nullopt);
 
 // The whole command; the answer is output_path on success.
 std::expected<std::string, std::string> render_project(AppHandle& app, std::string_view project_json,

@@ -87,7 +87,16 @@ double frame_time(std::int64_t frame) {
 
 }  // namespace
 
-std::vector<TimelineWindow> plan_segments(const VideoProject& project, std::size_t most_pictures) {
+std::size_t pictures_per_segment_for(Resolution frame) {
+    constexpr double full_hd_pixels = 1920.0 * 1080.0;
+    const double pixels = std::max(1.0, static_cast<double>(frame.width) * static_cast<double>(frame.height));
+    const double scaled = static_cast<double>(pictures_per_segment) * full_hd_pixels / pixels;
+    return static_cast<std::size_t>(std::clamp(scaled, static_cast<double>(pictures_per_segment),
+                                               static_cast<double>(most_pictures_per_segment)));
+}
+
+std::vector<TimelineWindow> plan_segments(const VideoProject& project, std::optional<std::size_t> most_pictures_given) {
+    const std::size_t most_pictures = most_pictures_given.value_or(pictures_per_segment_for(project.resolution));
     const double total = project_total(project);
     const std::int64_t total_frames = grid_position(total, video_frames_per_second);
     const Timeline timeline = read_timeline(project);

@@ -11,6 +11,7 @@
 // goes on across them, so that no clip is read in two pieces.
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "project/project.h"
@@ -19,14 +20,22 @@
 namespace tavelmoor {
 
 // How many clip pictures (pieces of video clips, all tracks together) one
-// segment may read at once. A picture decoder with its buffers costs about as
-// much memory as a twentieth of the encoder's, so six of them keep a segment
-// within half as much again as a one-clip export, at any frame size.
+// segment may read at once. A picture decoder with its buffers costs about a
+// twentieth of what the encoder of a picture its size holds, so six of them
+// keep a segment within half as much again as a one-clip export. The
+// encoder's share grows with the project's frame size, and every FFmpeg run
+// costs a fixed time to start, so a project smaller than 1080p lets a
+// segment read more pictures, up to four times as many.
 inline constexpr std::size_t pictures_per_segment = 6;
+inline constexpr std::size_t most_pictures_per_segment = 24;
+
+// The number of pictures a segment of this project may read.
+std::size_t pictures_per_segment_for(Resolution frame);
 
 // The windows in order, covering the project from 0 to its total; one window
-// for a project that needs no cut.
+// for a project that needs no cut. Without `most_pictures`, the project's own
+// (pictures_per_segment_for).
 std::vector<TimelineWindow> plan_segments(const VideoProject& project,
-                                          std::size_t most_pictures = pictures_per_segment);
+                                          std::optional<std::size_t> most_pictures = std::nullopt);
 
 }  // namespace tavelmoor
