@@ -52,9 +52,9 @@ TEST(ExportDocument, PageDocumentReadsAndExports) {
     const auto graph = build_filter_graph(*project, folder / "overlays");
     ASSERT_TRUE(graph) << graph.error();
     EXPECT_EQ(graph->inputs,
-              (std::vector<std::string>{"-threads", "1", "-reinit_filter", "0", "-ss", "0", "-t", "1.5", "-i",
+              (std::vector<std::string>{"-threads", "1", "-reinit_filter", "0", "-an", "-t", "1.5", "-i",
                                         "file:" + project->mediaAssets[0].originalPath.value(), "-threads", "1",
-                                        "-reinit_filter", "0", "-ss", "0", "-t", "1.5", "-i",
+                                        "-reinit_filter", "0", "-vn", "-t", "1.5", "-i",
                                         "file:" + project->mediaAssets[1].originalPath.value()}));
     EXPECT_EQ(graph->video_label, "text_1");
     EXPECT_EQ(graph->audio_label, "a0_concat_3");

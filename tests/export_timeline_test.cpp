@@ -203,7 +203,11 @@ TEST_F(Export, ClipsOfOneFileKeepTheirPiecesInOneRunAndInSegments) {
     ASSERT_NEAR(static_cast<double>(frames.size()), 90, 1);
     for (const Piece& piece : pieces) {
         const int first = static_cast<int>(std::lround(piece.start * 30));
-        for (const int frame : {first, first + 14}) {
+        // The file's sound begins 21 ms before its picture, and times in the
+        // file count from there: at a piece's first frame the colour before
+        // it is still on screen for 21 ms. From the second frame on, the
+        // piece's own colour shows.
+        for (const int frame : {first + 1, first + 14}) {
             EXPECT_TRUE(near(frames[static_cast<std::size_t>(frame)].at(80, 60), piece.colour))
                 << "frame " << frame << ": " << frames[static_cast<std::size_t>(frame)].at(80, 60);
         }

@@ -183,9 +183,10 @@ TEST_F(FakeTools, TheExportCommandLineAndWhatComesBack) {
     const std::string* failure = answer.find("error")->as_string();
     ASSERT_TRUE(failure);
     // One input per clip: the video track's clip, then the audio track's.
-    const std::string input = "-threads\n1\n-reinit_filter\n0\n-ss\n0\n-t\n2\n-i\nfile:" + clip_ + "\n";
-    EXPECT_TRUE(failure->starts_with("ffmpeg exited with code 3: -hide_banner\n-nostdin\n-y\n" + input + input +
-                                     "-filter_complex\n"))
+    const std::string input = "-threads\n1\n-reinit_filter\n0\n-an\n-t\n2\n-i\nfile:" + clip_ + "\n";
+    const std::string sound_input = "-threads\n1\n-reinit_filter\n0\n-vn\n-t\n2\n-i\nfile:" + clip_ + "\n";
+    EXPECT_TRUE(failure->starts_with("ffmpeg exited with code 3: -hide_banner\n-nostdin\n-y\n" + input +
+                                     sound_input + "-filter_complex\n"))
         << *failure;
     // FFmpeg writes beside the target, which a failed export leaves alone.
     EXPECT_NE(failure->find("\n-f\nmp4\n-progress\npipe:1\nfile:" + folder.string() + "/.tavelmoor-"),

@@ -406,7 +406,7 @@ TEST_F(RenderCommand, AMediaPathWithANulCharacterIsNeverPassedCutShort) {
     std::string output = (folder_ / "out.mp4").string();
     auto [outcome, events] =
         testing::invoke("render_project", testing::render_args(testing::one_clip_project(media, 1), output, job));
-    EXPECT_EQ(error_of(outcome), "failed to start ffmpeg: argument 13 contains a NUL character");
+    EXPECT_EQ(error_of(outcome), "failed to start ffmpeg: argument 12 contains a NUL character");
     EXPECT_TRUE(events.empty());
     EXPECT_FALSE(std::filesystem::exists(output));
     std::filesystem::remove_all(testing::overlay_root() / job);

@@ -2,9 +2,12 @@
 // The filter texts the render tests expect, written out by hand so that a
 // change to any template shows up as a difference.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "render/number_format.h"
 
 namespace tavelmoor::testing {
 
@@ -23,10 +26,16 @@ struct Color {
 // One clip's input: its file seeked to the clip's piece, named as the file
 // itself from the current folder.
 inline std::vector<std::string> clip_input(const std::string& path, const std::string& seek,
-                                           const std::string& length) {
+                                           const std::string& length, bool picture = true) {
     const std::string file = path.empty() || path.starts_with('/') ? path
                                                                      : std::filesystem::current_path().string() + "/" + path;
-    return {"-threads", "1", "-reinit_filter", "0", "-ss", seek, "-t", length, "-i", "file:" + file};
+    // A picture input begins up to a quarter of a second before its clip.
+    const double at = std::stod(seek);
+    const double lead = picture ? std::min(0.25, at) : 0;
+    std::vector<std::string> input = {"-threads", "1", "-reinit_filter", "0", picture ? "-an" : "-vn"};
+    if (at - lead > 0) input.insert(input.end(), {"-ss", format_number(at - lead)});
+    input.insert(input.end(), {"-t", lead > 0 ? format_number(std::stod(length) + lead) : length, "-i", "file:" + file});
+    return input;
 }
 
 inline std::vector<std::string> input_list(const std::vector<std::vector<std::string>>& inputs) {
@@ -37,13 +46,13 @@ inline std::vector<std::string> input_list(const std::vector<std::vector<std::st
 
 // A neutral colour correction has no eq and no colortemperature.
 inline std::string video_clip(const std::string& input, const std::string& frames, const std::string& label,
-                              Frame f = {}, Color c = {}) {
+                              Frame f = {}, Color c = {}, const std::string& shift = "0.002") {
     const bool neutral =
         c.brightness == "0" && c.contrast == "1" && c.saturation == "1" && c.temperature == "6500";
     const std::string correction = neutral ? "" : "eq=brightness=" + c.brightness + ":contrast=" + c.contrast +
                                                       ":saturation=" + c.saturation +
                                                       ",colortemperature=temperature=" + c.temperature + ",";
-    return "[" + input + ":v]fps=30:start_time=0,settb=AVTB,scale=iw*sar:ih,scale=" + f.width + ":" +
+    return "[" + input + ":v]setpts=PTS-" + shift + "/TB,fps=30:start_time=0:round=up,settb=AVTB,scale=iw*sar:ih,scale=" + f.width + ":" +
            f.height + ":force_original_aspect_ratio=decrease," + correction + "format=yuva420p,pad=" + f.width + ":" + f.height +
            ":(ow-iw)/2:(oh-ih)/2:color=black@0.0,setsar=1,tpad=stop=-1:stop_mode=clone,tpad=stop=-1:stop_mode=add:color=black@0.0,setpts=N/FRAME_RATE/TB,trim=end_frame=" + frames +
            "[" + label + "]";
@@ -77,7 +86,7 @@ inline std::string stack(const std::string& below, const std::string& track, con
 inline std::string audio_clip(const std::string& input, const std::string& volume, const std::string& samples,
                               const std::string& label) {
     return "[" + input + ":a]aformat=sample_rates=48000:channel_layouts=stereo,aresample=async=1:first_pts=0,volume=" +
-           volume + ",apad,atrim=end_sample=" + samples + "[" + label + "]";
+           volume + ",apad,atrim=end_sample=" + samples + ",asetpts=N/SR/TB[" + label + "]";
 }
 
 inline std::string silence(const std::string& samples, const std::string& label) {

@@ -140,8 +140,8 @@ TEST(WindowedGraph, TextOverlaysOfTheWindowOnly) {
     EXPECT_EQ(graph->filter_complex.find("early.txt"), std::string::npos);
     // The late text from 7 to 9 of the timeline is at 1 to 3 of the window.
     EXPECT_NE(graph->filter_complex.find("between(t\\,1\\,3)"), std::string::npos) << graph->filter_complex;
-    EXPECT_NE(graph->inputs[5], "0");
-    EXPECT_EQ(graph->inputs[5], "6");
+    // The clip is read from 6 s on, its picture from a quarter second before.
+    EXPECT_EQ(graph->inputs[6], "5.75");
     std::filesystem::remove_all(dir);
 }
 

@@ -81,7 +81,7 @@ std::string append_audio_track_chain(std::vector<std::string>& filters, const Tr
 
     for (const ClipSpan& span : plan) {
         const std::string& path = *inputs.path_for(span.clip->assetId);
-        const SeekedInput input = inputs.add(path, span.source_in, span.source_length);
+        const SeekedInput input = inputs.add(path, span.source_in, span.source_length, false);
         std::string clip_label = labels.next("clip");
         filters.push_back(clip_chain(span, input, clip_label));
         attach(span, std::move(clip_label));

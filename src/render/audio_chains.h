@@ -19,15 +19,17 @@ namespace tavelmoor {
 // its first input), its sound keeps the time the seek gives it (a file whose
 // first sample lies after the piece's start begins with silence, so it stays
 // in sync with its picture), and it lasts exactly its number of samples:
-// where the file's sound runs out first, silence follows.
+// where the file's sound runs out first, silence follows. The samples are
+// then timed anew by their count: the silence of a piece that holds no sound
+// at all has no time of its own, and the sound encoder would drop it.
 inline constexpr std::string_view audio_clip_chain_template =
     "[{}:a]aformat=sample_rates=48000:channel_layouts=stereo,aresample=async=1:first_pts=0,volume={},apad,"
-    "atrim=end_sample={}[{}]";
+    "atrim=end_sample={},asetpts=N/SR/TB[{}]";
 // The same for an input seeked earlier than the clip: only the sound from the
 // clip's own start on passes (the value is given in seconds and in samples).
 inline constexpr std::string_view audio_clip_preroll_chain_template =
     "[{}:a]atrim=start={},aformat=sample_rates=48000:channel_layouts=stereo,aresample=async=1:first_pts={},"
-    "asetpts=PTS-STARTPTS,volume={},apad,atrim=end_sample={}[{}]";
+    "volume={},apad,atrim=end_sample={},asetpts=N/SR/TB[{}]";
 inline constexpr std::string_view silence_source_template =
     "anullsrc=channel_layout=stereo:sample_rate=48000,atrim=end_sample={}[{}]";
 inline constexpr std::string_view audio_join_template = "[{}][{}]concat=n=2:v=0:a=1[{}]";

@@ -21,6 +21,15 @@ constexpr std::string_view input_decoder_threads = "1";
 // the middle of its file, and every filter then starts counting again: the
 // clip would get more frames than its length and every later clip would come
 // late. The chain's scaler takes the new size by itself (-reinit_filter 0).
+//
+// The picture on screen at a clip's start is the last one that began before
+// it, which a seek to the start itself would drop: a picture input begins this
+// much earlier (longer than a frame of any ordinary source), and its chain
+// takes from there the picture shown at each frame of the clip.
+constexpr double picture_lead_seconds = 0.25;
+
+// Each input serves one chain, of its picture or of its sound, and its other
+// streams are left unread (-an, -vn).
 
 std::vector<const Track*> tracks_sorted_by_index(const VideoProject& project, std::string_view type,
                                                  bool skip_muted) {
@@ -63,17 +72,27 @@ const std::string* InputList::path_for(const std::string& asset_id) const {
     return fallback_path ? &*fallback_path : nullptr;
 }
 
-SeekedInput InputList::add(const std::string& path, double seek, double length) {
+SeekedInput InputList::add(const std::string& path, double seek, double length, bool picture) {
     double preroll = 0;
     if (preroll_of && seek > 0) {
         auto known = known_prerolls.find(path);
         if (known == known_prerolls.end()) known = known_prerolls.emplace(path, preroll_of(path)).first;
-        preroll = std::min(known->second, seek);
+        preroll = known->second;
     }
+    if (picture) preroll = std::max(preroll, picture_lead_seconds);
+    preroll = std::clamp(preroll, 0.0, std::max(seek, 0.0));
     for (std::string argument : {std::string("-threads"), std::string(input_decoder_threads),
-                                 std::string("-reinit_filter"), std::string("0"), std::string("-ss"),
-                                 format_number(seek - preroll), std::string("-t"), format_number(length + preroll),
-                                 std::string("-i"), plain_file_url(path)})
+                                 std::string("-reinit_filter"), std::string("0"), std::string(picture ? "-an" : "-vn")})
+        arguments.push_back(std::move(argument));
+    // A seek aligns every stream of an MP4 to a key frame of its picture: at
+    // 0, a file whose picture begins after its sound would lose the sound
+    // before the first picture. A clip from the file's start reads it from
+    // there without a seek.
+    if (seek - preroll > 0) {
+        arguments.emplace_back("-ss");
+        arguments.push_back(format_number(seek - preroll));
+    }
+    for (std::string argument : {std::string("-t"), format_number(length + preroll), std::string("-i"), plain_file_url(path)})
         arguments.push_back(std::move(argument));
     return {count++, preroll};
 }

@@ -32,7 +32,8 @@ std::vector<const MediaAsset*> collect_used_assets(const VideoProject& project,
 // seek is exact.
 using SeekPreroll = std::function<double(const std::string& path)>;
 
-// An input of one clip, and how far before the clip's start it begins.
+// An input of one clip, and how far before the clip's start it begins (a
+// picture input always a little, graph_inputs.cpp).
 struct SeekedInput {
     std::size_t index = 0;
     double preroll = 0;
@@ -54,8 +55,9 @@ struct InputList {
     const std::string* path_for(const std::string& asset_id) const;
 
     // Appends an input reading `length` seconds of `path` from `seek`, or
-    // from as far before it as the file's seek needs.
-    SeekedInput add(const std::string& path, double seek, double length);
+    // from as far before it as the file's seek needs; only its picture
+    // (`picture`) or only its sound is read.
+    SeekedInput add(const std::string& path, double seek, double length, bool picture);
 };
 
 InputList make_input_list(const std::vector<const MediaAsset*>& used_assets, SeekPreroll preroll_of = {});

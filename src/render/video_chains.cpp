@@ -33,10 +33,9 @@ std::string clip_chain(const ClipSpan& span, SeekedInput input, const VideoChain
     const double saturation = color.saturation + 1;
     const std::string width = format_count(context.frame.width);
     const std::string height = format_count(context.frame.height);
-    std::string chain = input.preroll > 0
-                            ? fill_template(video_clip_preroll_input_template,
-                                            {format_count(input.index), format_number(input.preroll)})
-                            : fill_template(video_clip_input_template, {format_count(input.index)});
+    std::string chain =
+        fill_template(video_clip_input_template,
+                      {format_count(input.index), format_number(input.preroll + picture_time_tolerance_seconds)});
     chain += fill_template(video_clip_fit_template, {width, height});
     if (brightness != 0 || contrast != 1 || saturation != 1 || temperature != neutral_temperature_kelvin)
         chain += fill_template(video_clip_color_template, {format_number(brightness), format_number(contrast),
@@ -114,7 +113,7 @@ std::string append_video_track_chain(std::vector<std::string>& filters, const Tr
 
     for (const ClipSpan& span : plan) {
         const std::string& path = *context.inputs.path_for(span.clip->assetId);
-        const SeekedInput input = context.inputs.add(path, span.source_in, span.source_length);
+        const SeekedInput input = context.inputs.add(path, span.source_in, span.source_length, true);
         std::string clip_label = labels.next("clip");
         filters.push_back(clip_chain(span, input, context, clip_label));
         attach(span, std::move(clip_label));

@@ -35,11 +35,14 @@ namespace tavelmoor {
 // The chain is written in three parts: how the clip's frames are taken from
 // its input, how they are fitted and corrected, and how they are held to the
 // clip's length.
-inline constexpr std::string_view video_clip_input_template = "[{}:v]fps=30:start_time=0,settb=AVTB";
-// An input seeked earlier than the clip (a container whose seek lands only
-// near its time) passes only the frames from the clip's own start on.
-inline constexpr std::string_view video_clip_preroll_input_template =
-    "[{}:v]trim=start={},fps=30:start_time={1},settb=AVTB";
+// Its input begins a little before the clip (graph_inputs.h), and its times
+// are moved so that the clip begins at 0; each frame of the clip shows the
+// picture on screen at its time, the last one that began at or before it
+// (give or take 2 ms, so that timestamps rounded to the millisecond, as in
+// Matroska, land on their own frame).
+inline constexpr std::string_view video_clip_input_template =
+    "[{}:v]setpts=PTS-{}/TB,fps=30:start_time=0:round=up,settb=AVTB";
+inline constexpr double picture_time_tolerance_seconds = 0.002;
 inline constexpr std::string_view video_clip_fit_template =
     ",scale=iw*sar:ih,scale={}:{}:force_original_aspect_ratio=decrease";
 // Only a clip whose colour correction is not neutral gets eq and
