@@ -166,7 +166,7 @@ TEST_F(FakeTools, TheProbeCommandLineAndWhatComesBack) {
          error_line("ffprobe exited with an error: -v\n\nquiet\n\n-print_format\n\njson\n\n-show_format\n\n"
                     "-show_streams\n\n/media/a b.mp4\n\n")},
         {R"(printf 'bad \377 thing' >&2; kill -9 $$)", "x.mp4",
-         error_line("ffprobe exited with an error: bad \xEF\xBF\xBD thing\n")},
+         error_line("ffprobe was ended by signal 9 (SIGKILL): bad \xEF\xBF\xBD thing\n")},
         {"exit 0", "x.mp4", error_line("failed to parse ffprobe output: " + json::parse("").error())},
         {"echo '{\"format\":'; exit 0", "x.mp4",
          error_line("failed to parse ffprobe output: " + json::parse("{\"format\":\n\n").error())},

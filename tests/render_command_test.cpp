@@ -267,8 +267,12 @@ TEST(FfmpegRun, AFailureComesAsTheFinalEventAndAsTheAnswerWithTheSameText) {
     const Case cases[] = {
         {{StderrLine{"No such file\n"}, Terminated{1, std::nullopt}}, "ffmpeg exited with code 1: No such file\n"},
         {{StderrLine{"a\n"}, StderrLine{"b\xC3"}, Terminated{std::nullopt, 9}},
-         "ffmpeg exited with code -1: a\nb\xEF\xBF\xBD"},
+         "ffmpeg was ended by signal 9 (SIGKILL): a\nb\xEF\xBF\xBD"},
         {{StdoutLine{"out_time_ms=1000000\n"}, Terminated{-22, std::nullopt}}, "ffmpeg exited with code -22: "},
+        {{StderrLine{"frame=1\n"}, Terminated{std::nullopt, 9, std::chrono::minutes(10)}},
+         "ffmpeg gave no output for 10 minutes and was stopped: frame=1\n"},
+        // The system gave no status at all.
+        {{Terminated{std::nullopt, std::nullopt}}, "ffmpeg exited with code -1: "},
     };
     for (const Case& c : cases) {
         RunResult r = follow(c.events);

@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "commands/child_failure.h"
 #include "commands/render_progress.h"
 #include "text/utf8_lossy.h"
 
@@ -29,12 +30,11 @@ std::expected<std::string, std::string> follow_ffmpeg(AppHandle& app, platform::
         } else if (auto* line = std::get_if<platform::StderrLine>(&*event)) {
             append_to_tail(stderr_tail, utf8_lossy(line->bytes));
         } else if (auto* end = std::get_if<platform::Terminated>(&*event)) {
-            int code = end->code.value_or(-1);
-            if (code == 0) {
+            if (end->code == 0) {
                 send_progress(app, job_id, 100, true);
                 return output_path;
             }
-            std::string failure = "ffmpeg exited with code " + std::to_string(code) + ": " + stderr_tail;
+            std::string failure = termination_failure("ffmpeg", *end, stderr_tail);
             send_progress(app, job_id, 0, true, failure);
             return std::unexpected(std::move(failure));
         }

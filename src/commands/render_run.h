@@ -15,8 +15,8 @@ namespace tavelmoor {
 inline constexpr std::string_view RENDER_PROGRESS_EVENT = "render-progress";
 
 // Takes the child's events until its channel closes. Answers output_path,
-// "ffmpeg exited with code {}: {}" or, when no termination came,
-// "ffmpeg process ended without a termination event".
+// the termination_failure text of "ffmpeg" (child_failure.h) or, when no
+// termination came, "ffmpeg process ended without a termination event".
 std::expected<std::string, std::string> follow_ffmpeg(AppHandle& app, platform::Channel<platform::ChildEvent>::Receiver& events,
                                                       std::string_view job_id, const std::string& output_path,
                                                       double total_duration_us);
