@@ -151,8 +151,7 @@ TEST(JobId, MustBeOnePlainFileNameComponent) {
 
     auto folder = overlay_folder_for_job("3f2b8c1e-9d4a-4e7b-8a6f-1c2d3e4f5a6b");
     ASSERT_TRUE(folder);
-    EXPECT_EQ(*folder, std::filesystem::temp_directory_path() / "tavelmoor-videoeditor" /
-                           "3f2b8c1e-9d4a-4e7b-8a6f-1c2d3e4f5a6b");
+    EXPECT_EQ(*folder, testing::overlay_root() / "3f2b8c1e-9d4a-4e7b-8a6f-1c2d3e4f5a6b");
 }
 
 TEST(FfmpegArguments, StandInTheirFixedOrder) {
