@@ -22,6 +22,7 @@
 #include "json/value.h"
 #include "platform/child_process.h"
 #include "platform/headless_host.h"
+#include "commands/job_folder.h"
 #include "commands/render_command.h"
 
 extern char** environ;
@@ -189,6 +190,6 @@ int main() {
         [&] { return run_direct(build_dir / "ffmpeg", direct_args); });
 
     fs::remove_all(folder);
-    fs::remove_all(fs::temp_directory_path() / "tavelmoor-videoeditor" / job);
+    if (auto job_folder = overlay_folder_for_job(job)) fs::remove_all(*job_folder);
     return 0;
 }

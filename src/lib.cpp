@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands/command_dispatcher.h"
+#include "platform/child_registry.h"
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/bridge.h"
 #include "platform/gtk/event_channel.h"
@@ -54,6 +55,8 @@ constexpr AppContext app_context{
 }  // namespace
 
 void run() {
+    // FFmpeg and ffprobe end with the program, whichever way it ends.
+    platform::stop_children_on_end_signals();
     g_set_prgname(app_context.identifier);
     g_set_application_name(app_context.product_name);
     // GTK gets no command line: arguments change nothing.
@@ -87,7 +90,8 @@ void run() {
 
     // The window is closed: end at once. Command tasks still running on
     // worker threads end with the process and answer nothing; no destructor
-    // or exit handler runs that could wait for them.
+    // or exit handler runs that could wait for them. Their children go first.
+    platform::stop_running_children();
     std::fflush(nullptr);
     _exit(0);
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "commands/command_dispatcher.h"
+#include "commands/job_folder.h"
 #include "json/value.h"
 #include "platform/headless_host.h"
 
@@ -186,8 +187,11 @@ inline std::string render_args(const std::string& project_json, const std::strin
            ",\"jobId\":" + json::quote(job_id) + "}";
 }
 
+// The folder of the job folders, where the command puts them.
 inline std::filesystem::path overlay_root() {
-    return std::filesystem::temp_directory_path() / "tavelmoor-videoeditor";
+    auto folder = export_folder();
+    EXPECT_TRUE(folder.has_value()) << (folder ? "" : folder.error());
+    return folder.value_or(std::filesystem::path());
 }
 
 }  // namespace tavelmoor::testing

@@ -1,24 +1,41 @@
 // tavelmoor-invoke, the real binary of the build: its output lines and exit
-// status, and the commands' texts when ffprobe or ffmpeg is missing beside
-// the executable (the binary copied into a folder without them).
+// status, the commands' texts when ffprobe or ffmpeg is missing beside the
+// executable (the binary copied into a folder without them), and its
+// children, which end when it is ended.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "command_harness.h"
 #include "invoke_tool.h"
+#include "platform/child_process.h"
+#include "process_watch.h"
 #include "text/utf8_lossy.h"
 
 namespace tavelmoor {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::built_tool;
 using testing::run_tool;
 using testing::ToolRun;
+
+// How a run of the tool, started as our own child, ended.
+platform::Terminated end_of(platform::RunningChild& run) {
+    platform::Terminated end;
+    while (auto event = run.events.receive())
+        if (auto* terminated = std::get_if<platform::Terminated>(&*event)) end = *terminated;
+    return end;
+}
 
 class InvokeTool : public ::testing::Test {
 protected:
@@ -149,7 +166,7 @@ TEST_F(FakeTools, TheProbeCommandLineAndWhatComesBack) {
          error_line("ffprobe exited with an error: -v\n\nquiet\n\n-print_format\n\njson\n\n-show_format\n\n"
                     "-show_streams\n\nfile:/media/a b.mp4\n\n")},
         {R"(printf 'bad \377 thing' >&2; kill -9 $$)", "x.mp4",
-         error_line("ffprobe exited with an error: bad \xEF\xBF\xBD thing\n")},
+         error_line("ffprobe was ended by signal 9 (SIGKILL): bad \xEF\xBF\xBD thing\n")},
         {"exit 0", "x.mp4", error_line("failed to parse ffprobe output: " + json::parse("").error())},
         {"echo '{\"format\":'; exit 0", "x.mp4",
          error_line("failed to parse ffprobe output: " + json::parse("{\"format\":\n\n").error())},
@@ -214,6 +231,62 @@ TEST_F(FakeTools, TheExportCommandLineAndWhatComesBack) {
         << progressed.lines[3];
     EXPECT_FALSE(std::filesystem::exists(output));
     nothing_left();
+    std::filesystem::remove_all(testing::overlay_root() / job);
+}
+
+TEST_F(FakeTools, TheSidecarEndsWithTheToolWhicheverSignalEndsIt) {
+    // SIGKILL cannot be caught: the system ends the tool's own child then.
+    // The others are caught, and everything the child started ends too.
+    struct Case {
+        int signal;
+        bool grandchild_ends;
+    };
+    const Case cases[] = {{SIGKILL, false}, {SIGTERM, true}, {SIGINT, true}, {SIGHUP, true}};
+    const std::filesystem::path pids = folder_ / "pids";
+    for (const Case& c : cases) {
+        std::filesystem::remove(pids);
+        const auto tool = tool_with("ffprobe", "sleep 60 & echo $$ $! > " + testing::shell_quote(pids.string()) + "; wait");
+        auto run = platform::start_child({tool, {"probe_media_file", R"({"path":"x.mp4"})"}});
+        ASSERT_TRUE(run) << run.error();
+        pid_t sidecar = 0;
+        pid_t grandchild = 0;
+        std::istringstream(testing::wait_for_line(pids, 20s)) >> sidecar >> grandchild;
+        ASSERT_GT(grandchild, 0) << "the stand-in ffprobe did not start";
+
+        ::kill(run->pid, c.signal);
+        EXPECT_EQ(end_of(*run).signal, c.signal) << "the tool ends as the signal would end it";
+        EXPECT_TRUE(testing::gone_within(sidecar, 2s)) << strsignal(c.signal);
+        if (c.grandchild_ends) {
+            EXPECT_TRUE(testing::gone_within(grandchild, 2s)) << strsignal(c.signal);
+        }
+        ::kill(grandchild, SIGKILL);
+        ::kill(sidecar, SIGKILL);
+    }
+}
+
+TEST_F(InvokeTool, AStuckExportsFfmpegEndsWhenTheToolIsKilled) {
+    // FFmpeg reads for ever from a pipe that we hold open and never write.
+    const std::filesystem::path stall = folder_ / "stall.mp4";
+    ASSERT_EQ(::mkfifo(stall.c_str(), 0600), 0);
+    const std::string job = "invoke-killed-" + std::to_string(::getpid());
+    auto run = platform::start_child(
+        {built_tool,
+         {"render_project", testing::render_args(testing::one_clip_project(stall.string(), 1),
+                                                 (folder_ / "o.mp4").string(), job)}});
+    ASSERT_TRUE(run) << run.error();
+    // Opening the writing end succeeds once FFmpeg has the reading end.
+    platform::UniqueFd writer;
+    for (auto deadline = std::chrono::steady_clock::now() + 20s;
+         writer.get() < 0 && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(10ms))
+        writer = platform::UniqueFd(::open(stall.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_GE(writer.get(), 0) << "ffmpeg did not open its input";
+    const std::vector<pid_t> ffmpeg = testing::children_named(run->pid, "ffmpeg");
+    ASSERT_EQ(ffmpeg.size(), 1u);
+
+    ::kill(run->pid, SIGKILL);
+    EXPECT_EQ(end_of(*run).signal, SIGKILL);
+    EXPECT_TRUE(testing::gone_within(ffmpeg[0], 2s));
+    ::kill(ffmpeg[0], SIGKILL);
     std::filesystem::remove_all(testing::overlay_root() / job);
 }
 

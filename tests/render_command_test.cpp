@@ -151,8 +151,7 @@ TEST(JobId, MustBeOnePlainFileNameComponent) {
 
     auto folder = overlay_folder_for_job("3f2b8c1e-9d4a-4e7b-8a6f-1c2d3e4f5a6b");
     ASSERT_TRUE(folder);
-    EXPECT_EQ(*folder, std::filesystem::temp_directory_path() / "tavelmoor-videoeditor" /
-                           "3f2b8c1e-9d4a-4e7b-8a6f-1c2d3e4f5a6b");
+    EXPECT_EQ(*folder, testing::overlay_root() / "3f2b8c1e-9d4a-4e7b-8a6f-1c2d3e4f5a6b");
 }
 
 TEST(FfmpegArguments, StandInTheirFixedOrderAndNameEveryFileAsTheFileItself) {
@@ -286,8 +285,12 @@ TEST(FfmpegRun, AFailureComesAsTheFinalEventAndAsTheAnswerWithTheSameText) {
     const Case cases[] = {
         {{StderrLine{"No such file\n"}, Terminated{1, std::nullopt}}, "ffmpeg exited with code 1: No such file\n"},
         {{StderrLine{"a\n"}, StderrLine{"b\xC3"}, Terminated{std::nullopt, 9}},
-         "ffmpeg exited with code -1: a\nb\xEF\xBF\xBD"},
+         "ffmpeg was ended by signal 9 (SIGKILL): a\nb\xEF\xBF\xBD"},
         {{StdoutLine{"out_time_ms=1000000\n"}, Terminated{-22, std::nullopt}}, "ffmpeg exited with code -22: "},
+        {{StderrLine{"frame=1\n"}, Terminated{std::nullopt, 9, std::chrono::minutes(10)}},
+         "ffmpeg gave no output for 10 minutes and was stopped: frame=1\n"},
+        // The system gave no status at all.
+        {{Terminated{std::nullopt, std::nullopt}}, "ffmpeg exited with code -1: "},
     };
     for (const Case& c : cases) {
         RunResult r = follow(c.events);

@@ -228,7 +228,7 @@ def check_minimum_size(window):
 
 def check_close_while_running(program, window, stall):
     if stall is not None:
-        step("closing the window while a command runs ends the process at once")
+        step("closing the window while a command runs ends the process at once, and its ffprobe with it")
         frame = program.main_frame()
         w.press(w.find(frame, w.by("push button", "Schließen")))
         w.wait_for(lambda: w.find(frame, w.by("dialog", "Exportieren")) is None, "the export dialog to close")
@@ -242,12 +242,24 @@ def check_close_while_running(program, window, stall):
         w.close_window(window)
         status = program.wait_exit(timeout=20)
         check(status == 0, f"exit status {status}")
+        for pid in probes:
+            w.wait_for(lambda: not process_runs(pid), f"the probe {pid} to end with the program", timeout=3)
     finally:
-        for pid in probes:  # the probe outlives the program, as FFmpeg would
+        for pid in probes:  # a probe left over must not outlive the test
             try:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+
+
+def process_runs(pid):
+    """False once the process is gone or only a zombie left for its reaper."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read()
+    except OSError:
+        return False
+    return fields[fields.rindex(")") + 2] not in "ZX"
 
 
 def check_bridge_page(program_path):

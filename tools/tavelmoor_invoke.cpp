@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "json/value.h"
+#include "platform/child_registry.h"
 #include "platform/headless_host.h"
 #include "text/utf8_lossy.h"
 
@@ -36,6 +37,9 @@ void print_line(const std::string& raw) {
 
 int main(int argc, char** argv) {
     using namespace tavelmoor;
+    // Ended from outside (SIGTERM, ^C, a closed terminal), it takes the
+    // command's children with it.
+    platform::stop_children_on_end_signals();
     if (argc != 3) {
         std::cerr << "usage: tavelmoor-invoke COMMAND ARGS_JSON\n";
         return 2;
@@ -55,5 +59,6 @@ int main(int argc, char** argv) {
     print_line(outcome ? "{\"ok\":" + *outcome + "}" : "{\"error\":" + json::quote(outcome.error()) + "}");
     // Reader threads of finished children may still be winding down; end
     // without running static destructors under them.
+    platform::stop_running_children();
     std::_Exit(outcome ? 0 : 1);
 }

@@ -17,6 +17,7 @@ CollectedOutput collect_output(platform::RunningChild& child) {
                     collected.err.append(e.bytes).push_back('\n');
                 } else if constexpr (std::is_same_v<E, platform::Terminated>) {
                     collected.exit_code = e.code;
+                    collected.termination = e;
                 }
             },
             *event);

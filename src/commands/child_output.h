@@ -12,6 +12,8 @@ struct CollectedOutput {
     std::string out;
     std::string err;
     std::optional<int> exit_code;
+    // How the child ended; absent when no termination came.
+    std::optional<platform::Terminated> termination;
 };
 
 CollectedOutput collect_output(platform::RunningChild& child);

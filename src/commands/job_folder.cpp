@@ -1,5 +1,7 @@
 #include "commands/job_folder.h"
 
+#include <unistd.h>
+
 #include <system_error>
 
 #include "json/value.h"
@@ -12,8 +14,14 @@ namespace {
 // Windows counts 255 characters, which are at least as many bytes).
 constexpr std::size_t longest_file_name = 255;
 
-std::unexpected<std::string> cannot_create(const std::string& reason) {
-    return std::unexpected("failed to create drawtext overlay text directory: " + reason);
+constexpr std::string_view export_folder_name = "tavelmoor-videoeditor";
+
+// `what` names the folder for the user: "temporary folder", "export folder", "job folder".
+std::unexpected<std::string> cannot_use(std::string_view what, const std::filesystem::path& folder,
+                                        const platform::FolderProblem& problem) {
+    std::string text = problem.unsafe ? "unsafe " : "failed to create the ";
+    text.append(what).append(" ").append(json::quote(folder.string())).append(": ").append(problem.text);
+    return std::unexpected(std::move(text));
 }
 
 std::unexpected<std::string> refuse(std::string_view job_id, std::string_view problem) {
@@ -39,24 +47,38 @@ std::expected<void, std::string> check_job_id(std::string_view job_id) {
     return {};
 }
 
+std::expected<std::filesystem::path, std::string> export_folder() {
+    const std::filesystem::path temporary = platform::temporary_folder();
+    std::error_code error;
+    if (!std::filesystem::exists(temporary, error)) return temporary / export_folder_name;
+    auto use = platform::check_temporary_folder(temporary);
+    if (!use) return cannot_use("temporary folder", temporary, use.error());
+    if (*use == platform::TemporaryFolderUse::own) return temporary / export_folder_name;
+    return temporary / (std::string(export_folder_name) + "-" + std::to_string(::geteuid()));
+}
+
 std::expected<std::filesystem::path, std::string> overlay_folder_for_job(std::string_view job_id) {
     if (auto checked = check_job_id(job_id); !checked) return std::unexpected(checked.error());
-    return platform::temporary_folder() / "tavelmoor-videoeditor" / std::filesystem::path(job_id);
+    auto exports = export_folder();
+    if (!exports) return exports;
+    return *exports / std::filesystem::path(job_id);
 }
 
 std::expected<std::filesystem::path, std::string> make_overlay_folder(std::string_view job_id) {
-    auto folder = overlay_folder_for_job(job_id);
-    if (!folder) return folder;
+    if (auto checked = check_job_id(job_id); !checked) return std::unexpected(checked.error());
     // The temporary folder itself may be missing (TMPDIR naming a folder
     // that is not there yet); it and its parents get the usual mode.
+    const std::filesystem::path temporary = platform::temporary_folder();
     std::error_code error;
-    std::filesystem::create_directories(folder->parent_path().parent_path(), error);
-    if (error) return cannot_create(error.message());
-    for (const std::filesystem::path& own : {folder->parent_path(), *folder}) {
-        auto made = platform::make_private_folder(own);
-        if (!made) return made.error().unsafe ? std::unexpected(made.error().text) : cannot_create(made.error().text);
-    }
-    return folder;
+    std::filesystem::create_directories(temporary, error);
+    if (error) return cannot_use("temporary folder", temporary, {false, error.message()});
+    auto exports = export_folder();
+    if (!exports) return exports;
+    const std::filesystem::path job = *exports / std::filesystem::path(job_id);
+    if (auto made = platform::make_private_folder(*exports); !made)
+        return cannot_use("export folder", *exports, made.error());
+    if (auto made = platform::make_private_folder(job); !made) return cannot_use("job folder", job, made.error());
+    return job;
 }
 
 }  // namespace tavelmoor

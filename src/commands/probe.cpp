@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "commands/child_failure.h"
 #include "commands/child_output.h"
 #include "commands/file_argument.h"
 #include "commands/float_text.h"
@@ -70,7 +71,13 @@ std::expected<ProbeResult, std::string> probe_media(std::string_view path) {
     auto child = platform::start_child(*command);
     if (!child) return std::unexpected("failed to run ffprobe: " + child.error());
     CollectedOutput output = collect_output(*child);
-    if (output.exit_code != 0) return std::unexpected("ffprobe exited with an error: " + utf8_lossy(output.err));
+    if (output.exit_code != 0) {
+        const std::string errors = utf8_lossy(output.err);
+        if (output.termination)
+            if (auto abnormal = abnormal_termination("ffprobe", *output.termination, errors))
+                return std::unexpected(std::move(*abnormal));
+        return std::unexpected("ffprobe exited with an error: " + errors);
+    }
     auto document = json::parse(utf8_lossy(output.out));
     if (!document) return std::unexpected("failed to parse ffprobe output: " + document.error());
     return read_probe_output(*document, path);

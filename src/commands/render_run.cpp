@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "commands/child_failure.h"
 #include "commands/render_progress.h"
 #include "text/utf8_lossy.h"
 
@@ -33,9 +34,8 @@ FfmpegRun follow_ffmpeg_run(platform::Channel<platform::ChildEvent>::Receiver& e
 
 std::expected<void, std::string> ffmpeg_run_outcome(const FfmpegRun& run) {
     if (!run.termination) return std::unexpected("ffmpeg process ended without a termination event");
-    const int code = run.termination->code.value_or(-1);
-    if (code == 0) return {};
-    return std::unexpected("ffmpeg exited with code " + std::to_string(code) + ": " + run.stderr_tail);
+    if (run.termination->code == 0) return {};
+    return std::unexpected(termination_failure("ffmpeg", *run.termination, run.stderr_tail));
 }
 
 std::expected<std::string, std::string> follow_ffmpeg(AppHandle& app, platform::Channel<platform::ChildEvent>::Receiver& events,

@@ -32,9 +32,9 @@ struct FfmpegRun {
 FfmpegRun follow_ffmpeg_run(platform::Channel<platform::ChildEvent>::Receiver& events,
                             const std::function<void(double out_time_us)>& on_out_time);
 
-// Nothing for a run that exited with 0; else "ffmpeg exited with code {}: {}"
-// or, when no termination came, "ffmpeg process ended without a termination
-// event".
+// Nothing for a run that exited with 0; else the termination_failure text of
+// "ffmpeg" (child_failure.h) or, when no termination came, "ffmpeg process
+// ended without a termination event".
 std::expected<void, std::string> ffmpeg_run_outcome(const FfmpegRun& run);
 
 // One FFmpeg run that writes the export itself: progress events over

@@ -2,24 +2,22 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <system_error>
 #include <thread>
+
+#include "platform/child_registry.h"
+#include "platform/child_watch.h"
+#include "platform/spawn_process.h"
 
 extern char** environ;
 
 namespace tavelmoor::platform {
 namespace {
-
-using Sender = Channel<ChildEvent>::Sender;
 
 std::string os_error(int error) { return std::strerror(error); }
 
@@ -34,108 +32,13 @@ std::expected<Pipe, std::string> make_pipe() {
     return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
-// Reads one stream to its end and sends every line. When the receiver is
-// gone the stream is still drained, so the child never blocks on a full pipe.
-template <class Line>
-void read_lines(UniqueFd fd, const Sender& sender, const char* stream_name) {
-    std::array<char, 65536> buffer;
-    std::string pending;
-    bool receiving = true;
-    auto deliver = [&](std::string line) {
-        if (receiving) receiving = sender.send(Line{std::move(line)});
-    };
-    for (;;) {
-        ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            int error = errno;
-            if (receiving) sender.send(ChildError{std::string("failed to read ") + stream_name + ": " + os_error(error)});
-            break;
-        }
-        if (count == 0) break;
-        std::string_view chunk(buffer.data(), static_cast<std::size_t>(count));
-        for (std::size_t feed; (feed = chunk.find('\n')) != std::string_view::npos;) {
-            pending.append(chunk.substr(0, feed + 1));
-            chunk.remove_prefix(feed + 1);
-            deliver(std::move(pending));
-            pending.clear();
-        }
-        pending.append(chunk);
+// For a child that nobody will follow.
+void stop_and_reap(pid_t pid) {
+    ::kill(-pid, SIGKILL);
+    forget_child_group(pid);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    if (!pending.empty()) deliver(std::move(pending));
 }
-
-Terminated wait_for(pid_t pid) {
-    int status = 0;
-    pid_t result;
-    do {
-        result = ::waitpid(pid, &status, 0);
-    } while (result < 0 && errno == EINTR);
-    Terminated termination;
-    if (result == pid) {
-        if (WIFEXITED(status)) termination.code = WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) termination.signal = WTERMSIG(status);
-    }
-    return termination;
-}
-
-void read_stdout(UniqueFd fd, const Sender& sender) { read_lines<StdoutLine>(std::move(fd), sender, "standard output"); }
-void read_stderr(UniqueFd fd, const Sender& sender) { read_lines<StderrLine>(std::move(fd), sender, "standard error"); }
-
-// The reader that ends last reaps the child and sends the termination, so it
-// always comes after every line of both streams.
-struct ReadersFinish {
-    ReadersFinish(pid_t pid, Sender sender) : pid(pid), sender(std::move(sender)) {}
-    void one_ended() {
-        if (remaining.fetch_sub(1) != 1) return;
-        sender.send(wait_for(pid));
-        sender.close();
-    }
-    pid_t pid;
-    Sender sender;
-    std::atomic<int> remaining{2};
-};
-
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions_);
-        posix_spawnattr_init(&attributes_);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions_);
-        posix_spawnattr_destroy(&attributes_);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    // The child's 0, 1 and 2 become the pipe ends; every other descriptor
-    // of ours is closed in the child, and signals start from their defaults
-    // whatever the host has blocked or ignored.
-    int prepare(int stdin_fd, int stdout_fd, int stderr_fd) {
-        int error = 0;
-        if (!error) error = posix_spawn_file_actions_adddup2(&actions_, stdin_fd, 0);
-        if (!error) error = posix_spawn_file_actions_adddup2(&actions_, stdout_fd, 1);
-        if (!error) error = posix_spawn_file_actions_adddup2(&actions_, stderr_fd, 2);
-        if (!error) error = posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
-        sigset_t none;
-        sigemptyset(&none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGTTIN, SIGTTOU}) sigaddset(&defaults, sig);
-        if (!error) error = posix_spawnattr_setsigmask(&attributes_, &none);
-        if (!error) error = posix_spawnattr_setsigdefault(&attributes_, &defaults);
-        if (!error) error = posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        return error;
-    }
-
-    const posix_spawn_file_actions_t* actions() const { return &actions_; }
-    const posix_spawnattr_t* attributes() const { return &attributes_; }
-
-private:
-    posix_spawn_file_actions_t actions_;
-    posix_spawnattr_t attributes_;
-};
 
 }  // namespace
 
@@ -171,12 +74,9 @@ std::expected<RunningChild, std::string> start_child(const ChildCommand& command
     for (const std::string& arg : command.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
-    SpawnSetup setup;
-    if (int error = setup.prepare(input->read_end.get(), output->write_end.get(), errors->write_end.get()))
-        return std::unexpected(program + ": " + os_error(error));
-    pid_t pid = -1;
-    if (int error = ::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attributes(), argv.data(), environ))
-        return std::unexpected(program + ": " + os_error(error));
+    auto pid = spawn_process({program.c_str(), argv.data(), environ, input->read_end.get(), output->write_end.get(),
+                              errors->write_end.get()});
+    if (!pid) return std::unexpected(program + ": " + pid.error());
 
     // Only the child keeps its ends; our copies would hold the streams open.
     input->read_end.reset();
@@ -184,24 +84,16 @@ std::expected<RunningChild, std::string> start_child(const ChildCommand& command
     errors->write_end.reset();
 
     auto [sender, receiver] = Channel<ChildEvent>::make();
-    auto finish = std::make_shared<ReadersFinish>(pid, sender);
-    auto start_reader = [&](auto read, UniqueFd& fd) -> std::expected<void, std::string> {
-        try {
-            std::thread([read, finish, fd = std::move(fd)]() mutable {
-                read(std::move(fd), finish->sender);
-                finish->one_ended();
-            }).detach();
-        } catch (const std::system_error& error) {
-            finish->one_ended();
-            return std::unexpected(std::string("cannot start a reader thread: ") + error.what());
-        }
-        return {};
-    };
-    auto stdout_started = start_reader(read_stdout, output->read_end);
-    auto stderr_started = start_reader(read_stderr, errors->read_end);
-    if (!stdout_started) return std::unexpected(stdout_started.error());
-    if (!stderr_started) return std::unexpected(stderr_started.error());
-    return RunningChild{pid, std::move(input->write_end), std::move(receiver)};
+    try {
+        std::thread([pid = *pid, out = std::move(output->read_end), err = std::move(errors->read_end),
+                     limit = command.silence_limit, sender]() mutable {
+            watch_child(pid, std::move(out), std::move(err), limit, sender);
+        }).detach();
+    } catch (const std::system_error& error) {
+        stop_and_reap(*pid);
+        return std::unexpected(std::string("cannot start a reader thread: ") + error.what());
+    }
+    return RunningChild{*pid, std::move(input->write_end), std::move(receiver)};
 }
 
 }  // namespace tavelmoor::platform
