@@ -256,6 +256,47 @@ describe("ExportDialog", () => {
     outside.remove();
   });
 
+  it("keeps Tab and Shift+Tab inside in the shapes this web view reports them", () => {
+    renderDialog();
+    const box = screen.getByRole("dialog");
+    const [codec, quality] = screen.getAllByRole("combobox");
+    const close = screen.getByRole("button", { name: "Schließen" });
+    // WebKitGTK sends Shift+Tab as ISO_Left_Tab: key "Unidentified", code "Tab".
+    const shiftTabOfWebKit = { key: "Unidentified", code: "Tab", shiftKey: true };
+    const cases: [string, HTMLElement, KeyboardEventInit, HTMLElement, boolean][] = [
+      ["Shift+Tab of WebKitGTK from the box", box, shiftTabOfWebKit, close, true],
+      ["Shift+Tab of WebKitGTK from the first control", codec, shiftTabOfWebKit, close, true],
+      ["Shift+Tab of WebKitGTK between controls, left to the web view", quality, shiftTabOfWebKit, quality, false],
+      ["Tab from the last control", close, { key: "Tab", code: "Tab" }, codec, true],
+      ["Shift+Tab without a code", codec, { key: "Tab", shiftKey: true }, close, true],
+    ];
+    const names = new Map<Element | null, string>([
+      [box, "the box"],
+      [codec, "Codec"],
+      [quality, "Qualität"],
+      [close, "Schließen"],
+    ]);
+    for (const [what, from, init, to, prevented] of cases) {
+      from.focus();
+      const event = new KeyboardEvent("keydown", { ...init, bubbles: true, cancelable: true });
+      from.dispatchEvent(event);
+      const focused = names.get(document.activeElement) ?? document.activeElement?.outerHTML;
+      expect([what, event.defaultPrevented, focused]).toEqual([what, prevented, names.get(to)]);
+    }
+  });
+
+  it("takes the focus back when anything moves it behind the backdrop", () => {
+    const behind = document.createElement("button");
+    behind.textContent = "Clip löschen";
+    document.body.append(behind);
+    renderDialog();
+    const box = screen.getByRole("dialog");
+    screen.getByRole("button", { name: "Schließen" }).focus();
+    behind.focus();
+    expect(document.activeElement).toBe(box);
+    behind.remove();
+  });
+
   it("names the file that its render wrote, not a target chosen after it", async () => {
     renderDialog();
     await chooseTarget("/out/first.mp4");

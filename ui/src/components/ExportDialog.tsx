@@ -15,6 +15,12 @@ const MP4_FILTER = { name: "MP4", extensions: ["mp4"] };
 
 const FOCUSABLE = "button:not([disabled]), select:not([disabled]), input:not([disabled]), textarea:not([disabled]), [href], [tabindex]:not([tabindex='-1'])";
 
+// WebKitGTK reports Shift+Tab with key "Unidentified" (the key sends
+// ISO_Left_Tab) and code "Tab"; either names the Tab key.
+function isTabKey(event: KeyboardEvent | ReactKeyboardEvent): boolean {
+  return event.key === "Tab" || event.code === "Tab";
+}
+
 // Tab and Shift+Tab go round the box's own controls: nothing behind the
 // backdrop can take the focus while the dialog is open.
 function keepTabInside(box: HTMLElement, event: KeyboardEvent | ReactKeyboardEvent) {
@@ -62,13 +68,22 @@ export function ExportDialog({ project, onSetExportSettings, onClose }: ExportDi
       if (event.key === "Escape") {
         event.preventDefault();
         closeRef.current();
-      } else if (event.key === "Tab" && boxRef.current) {
+      } else if (isTabKey(event) && boxRef.current) {
         keepTabInside(boxRef.current, event);
       }
     };
+    // Whatever moves the focus behind the backdrop (a key this trap does
+    // not know), it comes back to the box: a key pressed there must not
+    // reach the editor, where Space deletes the selected clip.
+    const onFocusIn = (event: FocusEvent) => {
+      const box = boxRef.current;
+      if (box && event.target instanceof Node && !box.contains(event.target)) box.focus();
+    };
     document.addEventListener("keydown", onKey, true);
+    document.addEventListener("focusin", onFocusIn, true);
     return () => {
       document.removeEventListener("keydown", onKey, true);
+      document.removeEventListener("focusin", onFocusIn, true);
       // The focus goes back to where it was, as a rule the "Export" button.
       if (before instanceof HTMLElement && before.isConnected) before.focus();
     };
