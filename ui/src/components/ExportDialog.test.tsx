@@ -2,6 +2,7 @@ import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { invoke, listen, saveDialog } from "../host";
+import type { PickedPath } from "../host";
 import { deferred } from "../deferred";
 import { createProject } from "../store";
 import type { RenderProgress, VideoProject } from "../types";
@@ -53,7 +54,7 @@ function renderDialog(project: VideoProject = createProject("Film")) {
   return { ...view, onClose, onSetExportSettings, project };
 }
 
-async function chooseTarget(path: string | null) {
+async function chooseTarget(path: PickedPath | null) {
   saveMock.mockResolvedValueOnce(path);
   await userEvent.click(screen.getByRole("button", { name: "Zielpfad wählen..." }));
 }
@@ -86,6 +87,26 @@ describe("ExportDialog", () => {
     expect(screen.getByText("/out/film.mp4")).toBeTruthy();
     expect(startButton()).toHaveProperty("disabled", false);
     await chooseTarget(null);
+    expect(screen.getByText("/out/film.mp4")).toBeTruthy();
+  });
+
+  it("names a target path that the native side refused and keeps the previous target", async () => {
+    renderDialog();
+    const problem = () => document.querySelector(".target-problem")?.textContent ?? null;
+    const refused = { path: "/tmp/\uFFFD\uFFFD/export.mp4", error: "the path is not valid UTF-8; rename the file or the folder that holds it" };
+    await chooseTarget(refused);
+    expect(problem()).toBe(`Zielpfad nicht verwendbar: ${refused.path}\n${refused.error}`);
+    expect(screen.getByText("Kein Zielpfad gewählt")).toBeTruthy();
+    expect(startButton()).toHaveProperty("disabled", true);
+
+    await chooseTarget("/out/film.mp4");
+    expect(problem()).toBeNull();
+    await chooseTarget(refused);
+    expect(screen.getByText("/out/film.mp4")).toBeTruthy();
+    expect(startButton()).toHaveProperty("disabled", false);
+    expect(problem()).toContain(refused.path);
+    await chooseTarget(null); // a cancel takes the stale message away
+    expect(problem()).toBeNull();
     expect(screen.getByText("/out/film.mp4")).toBeTruthy();
   });
 

@@ -2,6 +2,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { KeyboardEvent as ReactKeyboardEvent, MouseEvent as ReactMouseEvent } from "react";
 import { errorText } from "../errorText";
 import { invoke, listen, saveDialog } from "../host";
+import type { PickedPath } from "../host";
 import { newId } from "../store";
 import type { ExportSettings, RenderProgress, VideoProject } from "../types";
 
@@ -46,6 +47,8 @@ export function ExportDialog({ project, onSetExportSettings, onClose }: ExportDi
   const [rendering, setRendering] = useState(false);
   const [percent, setPercent] = useState(0);
   const [error, setError] = useState<string | null>(null);
+  // Why the last path chosen in the save dialog cannot be the target.
+  const [targetProblem, setTargetProblem] = useState<string | null>(null);
   const [success, setSuccess] = useState(false);
   // The file that the last started render writes: the target when it
   // started, whatever target is chosen afterwards.
@@ -122,14 +125,18 @@ export function ExportDialog({ project, onSetExportSettings, onClose }: ExportDi
     };
   }, []);
 
+  // A refused path (its name is not valid UTF-8) is named with the reason
+  // and keeps the previous target.
   async function chooseTarget() {
-    let path: string | null;
+    let path: PickedPath | null;
     try {
       path = await saveDialog({ defaultPath: project.exportSettings.fileName, filters: [MP4_FILTER] });
     } catch {
       return;
     }
-    if (path) setTargetPath(path);
+    setTargetProblem(null);
+    if (typeof path === "string" && path !== "") setTargetPath(path);
+    else if (path && typeof path === "object") setTargetProblem(`Zielpfad nicht verwendbar: ${path.path}\n${path.error}`);
   }
 
   async function start() {
@@ -200,6 +207,7 @@ export function ExportDialog({ project, onSetExportSettings, onClose }: ExportDi
           </button>
           <span className="hint">{targetPath ?? "Kein Zielpfad gewählt"}</span>
         </div>
+        {targetProblem !== null && <p className="error-text target-problem">{targetProblem}</p>}
         {rendering && (
           <div className="progress-bar">
             <div className="progress-bar-fill" style={{ width: `${percent}%` }} />
