@@ -346,6 +346,35 @@ describe("ExportDialog", () => {
     expect(scrolled).toEqual([900]);
   });
 
+  it("shows the last lines of FFmpeg's failure first, above the whole text", async () => {
+    renderDialog();
+    await chooseTarget("/ro/out.mp4");
+    const cause = () => document.querySelector(".error-cause")?.textContent ?? null;
+    const first = await startRender();
+    const text =
+      "ffmpeg exited with code 1: 0.000000, bitrate: N/A\n" +
+      "  Stream #0:0: Video: rawvideo (RGB[24] / 0x18424752), rgb24, 64x36\n".repeat(60) +
+      "[out#0/mp4 @ 0x55] Error opening output /ro/out.mp4: Read-only file system\n" +
+      "Error opening output file /ro/out.mp4.\n" +
+      "Error opening output files: Read-only file system\n";
+    emit({ jobId: first.jobId, percent: 0, done: true, error: text });
+    expect(cause()).toBe(
+      "[out#0/mp4 @ 0x55] Error opening output /ro/out.mp4: Read-only file system\n" +
+        "Error opening output file /ro/out.mp4.\n" +
+        "Error opening output files: Read-only file system",
+    );
+    expect(document.querySelector(".error-text")?.textContent).toBe(text);
+    const [summary, whole] = [...document.querySelectorAll(".error-cause, .error-text")];
+    expect([summary.className, whole.className]).toEqual(["error-cause", "error-text"]);
+
+    // A failure of one line is shown once; a new start clears both.
+    const second = await startRender();
+    expect(cause()).toBeNull();
+    await act(async () => second.answer.reject(new Error("invalid project JSON: expected a number at line 1 column 9")));
+    expect(cause()).toBeNull();
+    expect(message()).toBe("invalid project JSON: expected a number at line 1 column 9");
+  });
+
   it("shows the document's choices and reports a change as a one-key patch", async () => {
     const project = createProject("Film");
     const { onSetExportSettings } = renderDialog({ ...project, exportSettings: { ...project.exportSettings, codec: "h265" } });

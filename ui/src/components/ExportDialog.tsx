@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { KeyboardEvent as ReactKeyboardEvent, MouseEvent as ReactMouseEvent } from "react";
-import { errorText } from "../errorText";
+import { errorText, failureSummary } from "../errorText";
 import { invoke, listen, saveDialog } from "../host";
 import type { PickedPath } from "../host";
 import { newId } from "../store";
@@ -92,7 +92,7 @@ export function ExportDialog({ project, onSetExportSettings, onClose }: ExportDi
     };
   }, []);
 
-  // FFmpeg names the cause at the end of its output: that end is shown.
+  // FFmpeg names the cause at the end of its output: the box opens there.
   useLayoutEffect(() => {
     const el = errorRef.current;
     if (el) el.scrollTop = el.scrollHeight;
@@ -173,6 +173,8 @@ export function ExportDialog({ project, onSetExportSettings, onClose }: ExportDi
   };
 
   const settings = project.exportSettings;
+  // The cause first; the whole text below it, opened at its end.
+  const summary = error !== null ? failureSummary(error) : null;
   return (
     <div className="modal-backdrop" onMouseDown={onBackdropDown} onMouseUp={onBackdropUp} onClick={onBackdropClick}>
       <div
@@ -214,6 +216,7 @@ export function ExportDialog({ project, onSetExportSettings, onClose }: ExportDi
             <span>{Math.round(percent)}%</span>
           </div>
         )}
+        {summary !== null && <p className="error-cause">{summary}</p>}
         {error !== null && (
           <p className="error-text" ref={errorRef}>
             {error}
