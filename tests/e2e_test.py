@@ -534,6 +534,10 @@ def unwritable_target(editor):
     dialog = run_export(editor, "H.264 (kompatibel)", "Niedrig", "/proc/tavelmoor-e2e.mp4")
     error = editor.node(w.with_text("ffmpeg exited with code "), "FFmpeg's failure", dialog, timeout=60)
     check("tavelmoor-e2e.mp4" in w.text(error), f"the failure names no file: {w.text(error)!r}")
+    # Above FFmpeg's whole output, its last line, which names the cause.
+    cause = "/proc/tavelmoor-e2e.mp4: No such file or directory"
+    paragraphs = [w.text(n) for n in w.find_all(dialog, w.by("paragraph"))]
+    check(paragraphs[:1] == [cause], f"the dialog's messages begin with {paragraphs[:1]}, not the cause")
     editor.button("Export starten", dialog)
     editor.shot("unwritable-target")
     w.press(editor.button("Schließen", dialog))
