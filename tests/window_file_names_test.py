@@ -15,7 +15,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_driver as w  # noqa: E402
@@ -260,34 +259,15 @@ def check_save(editor, build_dir, odd_folder, targets):
 
 
 def run_all(program_path, build_dir):
-    shots = os.path.join(build_dir, "file-names")
-    shutil.rmtree(shots, ignore_errors=True)
-    os.makedirs(shots)
-    folder = tempfile.mkdtemp(prefix="tavelmoor-file-names-")
-    env = w.isolated_env(folder)
-    media, odd_folder, targets = make_fixtures(build_dir, folder)
-    editor = e2e.Editor(program_path, env, shots)
-    try:
+    def run(editor, folder):
+        media, odd_folder, targets = make_fixtures(build_dir, folder)
         editor.step("start: the window shows the editor's page")
         editor.start()
         check_import(editor, media, odd_folder)
         w.press(e2e.media_buttons(editor, "a clip.mp4")["+ Video 1"])
         editor.wait_boxes(1, "the clip on Video 1")
         check_save(editor, build_dir, odd_folder, targets)
-    except BaseException:
-        print("program output:\n" + editor.program.printed(), file=sys.stderr)
-        app = w.application(editor.program.pid)
-        if app is not None:
-            print("accessibility tree:\n" + w.dump(app), file=sys.stderr)
-        try:
-            editor.shot("failure", hold_still=False)
-        except Exception:  # noqa: BLE001 - the failure itself matters more
-            pass
-        raise
-    finally:
-        editor.program.stop()
-        shutil.rmtree(folder, ignore_errors=True)
-    print(f"screenshots: {shots}")
+    e2e.run_with_editor(program_path, build_dir, "file-names", run, hold_still=False)
 
 
 def main():

@@ -14,10 +14,8 @@ menu is a top-level popup of its own. Screenshots go to DIR/keeps-work.
 """
 
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -75,32 +73,14 @@ def check_box_stays(editor, box, what):
 
 
 def run_all(program_path, build_dir):
-    shots = os.path.join(build_dir, "keeps-work")
-    shutil.rmtree(shots, ignore_errors=True)
-    os.makedirs(shots)
-    folder = tempfile.mkdtemp(prefix="tavelmoor-keeps-work-")
-    env = w.isolated_env(folder)
-    media = os.path.join(folder, "media")
-    os.makedirs(media)
-    subprocess.run([os.path.join(build_dir, "ffmpeg"), "-v", "error", "-y", "-f", "lavfi", "-i",
-                    "color=blue:size=320x180:rate=30", "-t", "4", "-pix_fmt", "yuv420p", "-c:v", "libx264",
-                    os.path.join(media, CLIP_NAME)], check=True)
-    editor = e2e.Editor(program_path, env, shots)
-    try:
+    def run(editor, folder):
+        media = os.path.join(folder, "media")
+        os.makedirs(media)
+        subprocess.run([os.path.join(build_dir, "ffmpeg"), "-v", "error", "-y", "-f", "lavfi", "-i",
+                        "color=blue:size=320x180:rate=30", "-t", "4", "-pix_fmt", "yuv420p", "-c:v", "libx264",
+                        os.path.join(media, CLIP_NAME)], check=True)
         run_steps(editor, media)
-    except BaseException:
-        print("program output:\n" + editor.program.printed(), file=sys.stderr)
-        app = w.application(editor.program.pid)
-        if app is not None:
-            print("accessibility tree:\n" + w.dump(app), file=sys.stderr)
-        try:
-            editor.shot("failure", hold_still=False)
-        except Exception:  # noqa: BLE001 - the failure itself matters more
-            pass
-        raise
-    finally:
-        editor.program.stop()
-        shutil.rmtree(folder, ignore_errors=True)
+    e2e.run_with_editor(program_path, build_dir, "keeps-work", run, hold_still=False)
 
 
 def run_steps(editor, media):
