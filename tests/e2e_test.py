@@ -114,6 +114,18 @@ class Editor:
         w.wait_for(still, f"the screen to hold still for {name}", timeout=15, interval=0.1)
         return path
 
+    def report_failure(self, hold_still=True):
+        """Prints what a failed run leaves to read: the program's output and
+        its accessibility tree; and takes a last screenshot."""
+        print("program output:\n" + self.program.printed(), file=sys.stderr)
+        app = w.application(self.program.pid)
+        if app is not None:
+            print("accessibility tree:\n" + w.dump(app), file=sys.stderr)
+        try:
+            self.shot("failure", hold_still=hold_still)
+        except Exception:  # noqa: BLE001 - the failure itself matters more
+            pass
+
     # --- the page
 
     def start(self):
@@ -534,6 +546,10 @@ def unwritable_target(editor):
     dialog = run_export(editor, "H.264 (kompatibel)", "Niedrig", "/proc/tavelmoor-e2e.mp4")
     error = editor.node(w.with_text("ffmpeg exited with code "), "FFmpeg's failure", dialog, timeout=60)
     check("tavelmoor-e2e.mp4" in w.text(error), f"the failure names no file: {w.text(error)!r}")
+    # Above FFmpeg's whole output, its last line, which names the cause.
+    cause = "/proc/tavelmoor-e2e.mp4: No such file or directory"
+    paragraphs = [w.text(n) for n in w.find_all(dialog, w.by("paragraph"))]
+    check(paragraphs[:1] == [cause], f"the dialog's messages begin with {paragraphs[:1]}, not the cause")
     editor.button("Export starten", dialog)
     editor.shot("unwritable-target")
     w.press(editor.button("Schließen", dialog))
@@ -564,16 +580,30 @@ def close_during_export(editor, build_dir, folder):
     w.press(editor.button("Schließen", fresh))
 
 
-def run_all(program_path, build_dir):
-    shots = os.path.join(build_dir, "e2e")
+def run_with_editor(program_path, build_dir, name, run, hold_still=True):
+    """Starts the program with its data in a fresh folder (GTK's recent
+    files and settings and the web view's data stay there), runs
+    run(editor, folder) and reports a failure. Screenshots go to
+    build_dir/name; hold_still as for Editor.shot of the failure."""
+    shots = os.path.join(build_dir, name)
     shutil.rmtree(shots, ignore_errors=True)
     os.makedirs(shots)
-    folder = tempfile.mkdtemp(prefix="tavelmoor-e2e-")
-    # GTK's recent files and settings and the web view's data stay here.
-    env = w.isolated_env(folder)
-    media, broken = make_fixtures(build_dir, folder)
-    editor = Editor(program_path, env, shots)
+    folder = tempfile.mkdtemp(prefix=f"tavelmoor-{name}-")
+    editor = Editor(program_path, w.isolated_env(folder), shots)
     try:
+        run(editor, folder)
+    except BaseException:
+        editor.report_failure(hold_still)
+        raise
+    finally:
+        editor.program.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+    print(f"screenshots: {shots}")
+
+
+def run_all(program_path, build_dir):
+    def run(editor, folder):
+        media, broken = make_fixtures(build_dir, folder)
         editor.step("start: the window shows the editor's page")
         editor.start()
         editor.shot("started")
@@ -585,20 +615,7 @@ def run_all(program_path, build_dir):
         empty_number_field(editor, folder, boxes)
         unwritable_target(editor)
         close_during_export(editor, build_dir, folder)
-    except BaseException:
-        print("program output:\n" + editor.program.printed(), file=sys.stderr)
-        app = w.application(editor.program.pid)
-        if app is not None:
-            print("accessibility tree:\n" + w.dump(app), file=sys.stderr)
-        try:
-            editor.shot("failure")
-        except Exception:  # noqa: BLE001 - the failure itself matters more
-            pass
-        raise
-    finally:
-        editor.program.stop()
-        shutil.rmtree(folder, ignore_errors=True)
-    print(f"screenshots: {shots}")
+    run_with_editor(program_path, build_dir, "e2e", run)
 
 
 def main():

@@ -87,11 +87,19 @@ TEST_F(InvokeTool, PrintsEventsThenTheAnswerAndExitsByOutcome) {
     EXPECT_EQ(run_tool(built_tool, "probe_media_file", "{", &args_file).status, 2);
 }
 
+// A JSON string of the bytes as they are, as a command line can carry them
+// (json::quote writes U+FFFD for bytes that are not UTF-8); for bytes that
+// need no escape.
+std::string raw_json_string(const std::string& bytes) {
+    EXPECT_EQ(bytes.find_first_of("\"\\\n"), std::string::npos) << bytes;
+    return "\"" + bytes + "\"";
+}
+
 TEST_F(InvokeTool, EveryLineIsJsonWhateverBytesThePathHolds) {
     // A file name with the bytes FF FE, which are not UTF-8.
     const std::string odd = (folder_ / "\xff\xfe.mp4").string();
     std::filesystem::copy_file(clip_, odd);
-    ToolRun probe = run_tool(built_tool, "probe_media_file", "{\"path\":" + json::quote(odd) + "}");
+    ToolRun probe = run_tool(built_tool, "probe_media_file", "{\"path\":" + raw_json_string(odd) + "}");
     EXPECT_EQ(probe.status, 0);
     ASSERT_EQ(probe.lines.size(), 1u);
     EXPECT_EQ(utf8_lossy(probe.lines[0]), probe.lines[0]) << "not UTF-8";
@@ -102,7 +110,9 @@ TEST_F(InvokeTool, EveryLineIsJsonWhateverBytesThePathHolds) {
 
     std::string job = "invoke-bytes-\xff-" + std::to_string(::getpid());
     ToolRun render = run_tool(built_tool, "render_project",
-                              testing::render_args(testing::one_clip_project(clip_, 1), (folder_ / "o.mp4").string(), job));
+                              "{\"projectJson\":" + json::quote(testing::one_clip_project(clip_, 1)) +
+                                  ",\"outputPath\":" + json::quote((folder_ / "o.mp4").string()) +
+                                  ",\"jobId\":" + raw_json_string(job) + "}");
     EXPECT_EQ(render.status, 0);
     ASSERT_GE(render.lines.size(), 2u);
     for (const std::string& text : render.lines) {

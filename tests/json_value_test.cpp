@@ -113,5 +113,24 @@ TEST(JsonQuote, EscapesWhatJsonRequires) {
     EXPECT_EQ(*back->as_string(), "line\nbreak \"quoted\" \x1f");
 }
 
+TEST(JsonQuote, WritesBytesThatAreNotUtf8AsReplacementCharacters) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"/tmp/\xFF\xFE/clip.mp4", "\"/tmp/" + fffd + fffd + "/clip.mp4\""},
+        {"cut at the end \xC3", "\"cut at the end " + fffd + "\""},
+        {"overlong \xC0\xAF slash", "\"overlong " + fffd + fffd + " slash\""},
+        {"surrogate \xED\xA0\x80", "\"surrogate " + fffd + fffd + fffd + "\""},
+        {"lone continuation \x80\"\n", "\"lone continuation " + fffd + "\\\"\\n\""},
+        {"kept: Gr\xC3\xB6\xC3\x9F" "e \xE2\x80\x94 \xF0\x9F\x8E\xAC", "\"kept: Gr\xC3\xB6\xC3\x9F" "e \xE2\x80\x94 \xF0\x9F\x8E\xAC\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string quoted = quote(c.text);
+        EXPECT_EQ(quoted, c.expected);
+        const auto back = parse(quoted);
+        ASSERT_TRUE(back) << back.error();
+    }
+}
+
 }  // namespace
 }  // namespace tavelmoor::json

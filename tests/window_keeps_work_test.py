@@ -1,21 +1,21 @@
-"""The real window keeps the user's work: no menu item reloads the page, and
-no gesture outlives the buttons that started it.
+"""The real window keeps the user's work: no menu item reloads the page, no
+gesture outlives the buttons that started it, and no key pressed in the
+export dialog reaches the clip behind it.
 
   window_keeps_work_test.py --program EXE --build-dir DIR
 
 Starts the editor on its own Xvfb display and session bus, imports one
 generated clip through the native open dialog and places it, then works with
 the pointer's secondary button (xdotool) as a new user would: on a clip, on
-the page's background, in a text field, and in the middle of a drag. What
+the page's background, in a text field, and in the middle of a drag; then
+Tab and Shift+Tab round the export dialog and Space. What
 shows is read from the accessibility tree (AT-SPI): the web view's context
 menu is a top-level popup of its own. Screenshots go to DIR/keeps-work.
 """
 
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -73,32 +73,14 @@ def check_box_stays(editor, box, what):
 
 
 def run_all(program_path, build_dir):
-    shots = os.path.join(build_dir, "keeps-work")
-    shutil.rmtree(shots, ignore_errors=True)
-    os.makedirs(shots)
-    folder = tempfile.mkdtemp(prefix="tavelmoor-keeps-work-")
-    env = w.isolated_env(folder)
-    media = os.path.join(folder, "media")
-    os.makedirs(media)
-    subprocess.run([os.path.join(build_dir, "ffmpeg"), "-v", "error", "-y", "-f", "lavfi", "-i",
-                    "color=blue:size=320x180:rate=30", "-t", "4", "-pix_fmt", "yuv420p", "-c:v", "libx264",
-                    os.path.join(media, CLIP_NAME)], check=True)
-    editor = e2e.Editor(program_path, env, shots)
-    try:
+    def run(editor, folder):
+        media = os.path.join(folder, "media")
+        os.makedirs(media)
+        subprocess.run([os.path.join(build_dir, "ffmpeg"), "-v", "error", "-y", "-f", "lavfi", "-i",
+                        "color=blue:size=320x180:rate=30", "-t", "4", "-pix_fmt", "yuv420p", "-c:v", "libx264",
+                        os.path.join(media, CLIP_NAME)], check=True)
         run_steps(editor, media)
-    except BaseException:
-        print("program output:\n" + editor.program.printed(), file=sys.stderr)
-        app = w.application(editor.program.pid)
-        if app is not None:
-            print("accessibility tree:\n" + w.dump(app), file=sys.stderr)
-        try:
-            editor.shot("failure", hold_still=False)
-        except Exception:  # noqa: BLE001 - the failure itself matters more
-            pass
-        raise
-    finally:
-        editor.program.stop()
-        shutil.rmtree(folder, ignore_errors=True)
+    e2e.run_with_editor(program_path, build_dir, "keeps-work", run, hold_still=False)
 
 
 def run_steps(editor, media):
@@ -178,6 +160,63 @@ def run_steps(editor, media):
     wander([(x + 200, y), (x + 400, y + 40), (ix + iw // 2, iy + ih // 2)])
     check_box_stays(editor, left, "after the drag's buttons went up")
     editor.shot("after-drag")
+
+    check_focus_stays_in_export_dialog(editor)
+
+
+def focused(root):
+    """The node under root that has the keyboard focus, or None."""
+    def has_focus(node):
+        try:
+            return node.get_state_set().contains(w.Atspi.StateType.FOCUSED)
+        except w.gi.repository.GLib.Error:
+            return False
+    # The web view itself has the focus too; the page's element is the
+    # innermost.
+    hits = w.find_all(root, has_focus)
+    return hits[-1] if hits else None
+
+
+def check_focus_stays_in_export_dialog(editor):
+    # This web view reports Shift+Tab with key "Unidentified" and code "Tab".
+    for keys, what in (("shift+Tab", "Shift+Tab"), ("Tab", "Tab")):
+        editor.step(f"with a clip selected, {what} nine times and Space in the export dialog: the focus "
+                    "stays in the dialog and the clip behind it stays")
+        e2e.click_at(*box_middle(the_box(editor)))
+        editor.button("Clip löschen")
+        editor.press("Export")
+        dialog = editor.export_dialog()
+        editor.focus_window()
+        w.wait_for(lambda: focused(editor.frame) is not None, "the focus in the page")
+        for _ in range(9):
+            e2e.xdotool("key", keys)
+            time.sleep(0.1)
+        time.sleep(0.3)
+        if focused(dialog) is None:
+            node = focused(editor.frame)
+            check(False, f"after nine {what} the focus is outside the dialog, on "
+                         f"{w.role(node) if node else None} {w.name(node) if node else None!r}")
+        editor.shot(f"focus-after-{what}")
+        e2e.xdotool("key", "space")
+        time.sleep(0.5)
+        # Space pressed whatever has the focus in the dialog: a select opens
+        # its popup, which is closed first.
+        if any(w.role(t) == "window" and w.showing(t) for t in editor.program.top_levels()):
+            e2e.xdotool("key", "Escape")
+            editor.program.wait_gone(lambda t: w.role(t) == "window", "the select's popup to close")
+        # A save dialog that Space opened is cancelled, and the dialog closed:
+        # while it is open the page behind it is hidden from the
+        # accessibility tree.
+        save = next((t for t in editor.program.top_levels() if w.by("file chooser", "Save File")(t)), None)
+        if save is not None:
+            w.press(w.find(save, w.by("push button", "Cancel")))
+            editor.program.wait_gone(w.by("file chooser", "Save File"), "the save dialog to close")
+        if w.find(editor.frame, w.by("dialog", "Exportieren")) is not None:
+            w.press(editor.button("Schließen", dialog))
+        w.wait_for(lambda: w.find(editor.frame, w.by("dialog", "Exportieren")) is None, "the dialog to close")
+        the_box(editor)
+        check(len(editor.clip_boxes()) == 1, "the clip behind the dialog was deleted")
+
 
 def main():
     return w.session_main(run_all, __file__)

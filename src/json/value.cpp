@@ -5,6 +5,7 @@
 
 #include "json/describe.h"
 #include "json/reader.h"
+#include "text/utf8_lossy.h"
 
 namespace tavelmoor::json {
 namespace {
@@ -115,8 +116,11 @@ std::string describe(const Value& value) {
     return "map";
 }
 
-std::string quote(std::string_view text) {
+std::string quote(std::string_view bytes) {
     static constexpr char hex[] = "0123456789abcdef";
+    // A JSON text is UTF-8: a file name or a log line that is not would make
+    // the reader refuse the whole text, so such bytes become U+FFFD.
+    const std::string text = utf8_lossy(bytes);
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';

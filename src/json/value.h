@@ -53,7 +53,8 @@ std::expected<Value, std::string> parse(std::string_view text);
 // "sequence", "map".
 std::string describe(const Value& value);
 
-// Compact JSON text of a string (quotes and escapes included).
-std::string quote(std::string_view text);
+// Compact JSON text of a string (quotes and escapes included). It is always
+// valid UTF-8: each invalid sequence of the bytes is written as U+FFFD.
+std::string quote(std::string_view bytes);
 
 }  // namespace tavelmoor::json

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "json/value.h"
+#include "platform/gtk/bridge.h"
 #include "platform/gtk/embedded_file.h"
 #include "platform/gtk/event_channel.h"
 #include "platform/gtk/file_dialogs.h"
@@ -92,10 +94,55 @@ TEST(FileFilters, PatternsMatchAnyLetterCase) {
     for (const Case& c : cases) EXPECT_EQ(extension_pattern(c.extension), c.pattern) << c.extension;
 }
 
+TEST(FileFilters, ANameWithoutExtensionGetsTheFiltersFirst) {
+    struct Case {
+        const char* path;
+        const char* extension;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"/v/film", "mp4", "/v/film.mp4"},
+        {"/v/film.", "mp4", "/v/film.mp4"},
+        {"/v/film.mp4", "mp4", "/v/film.mp4"},
+        {"/v/FILM.MP4", "mp4", "/v/FILM.MP4"},
+        {"/v/film.mkv", "mp4", "/v/film.mkv"},  // another extension is the render's to handle
+        {"/v/my.folder/film", "mp4", "/v/my.folder/film.mp4"},
+        {"/v/.hidden", "mp4", "/v/.hidden.mp4"},
+        {"/v/\xFF\xFE", "mp4", "/v/\xFF\xFE.mp4"},
+        {"film", "mp4", "film.mp4"},
+        {"/v/", "mp4", "/v/"},
+        {"/v/film", "", "/v/film"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(with_default_extension(c.path, c.extension), c.written) << c.path;
+}
+
 TEST(EventChannel, ScriptCallsThePageRegistryWithQuotedName) {
     EXPECT_EQ(event_script("render-progress", R"({"jobId":"a","percent":5,"done":false,"error":null})"),
               R"(window.__TAVELMOOR__&&window.__TAVELMOOR__.emit("render-progress",{"jobId":"a","percent":5,"done":false,"error":null}))");
     EXPECT_EQ(event_script("a\"b", "null"), R"(window.__TAVELMOOR__&&window.__TAVELMOOR__.emit("a\"b",null))");
+}
+
+TEST(BridgePaths, APathThatIsNotUtf8ComesAsARefusalThatNamesIt) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::string refused = R"(,"error":"the path is not valid UTF-8; rename the file or the folder that holds it"})";
+    struct Case {
+        std::string path;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"/media/clip.mp4", R"("/media/clip.mp4")"},
+        {"/media/f it's \"quoted\" Gr\xC3\xB6\xC3\x9F" "e \xE2\x80\x94 \xC3\xB1.mp4",
+         "\"/media/f it's \\\"quoted\\\" Gr\xC3\xB6\xC3\x9F" "e \xE2\x80\x94 \xC3\xB1.mp4\""},
+        {"/tmp/\xFF\xFE/clip.mp4", R"({"path":"/tmp/)" + fffd + fffd + "/clip.mp4\"" + refused},
+        {"/tmp/a\"b\xFF.mp4", R"({"path":"/tmp/a\"b)" + fffd + ".mp4\"" + refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string json = path_json(c.path);
+        EXPECT_EQ(json, c.json);
+        EXPECT_TRUE(g_utf8_validate(json.data(), static_cast<gssize>(json.size()), nullptr));
+        EXPECT_TRUE(json::parse(json).has_value());
+    }
 }
 
 TEST(PageGuard, OnlyTheFirstLoadOfTheEmbeddedPageIsAllowed) {

@@ -224,7 +224,7 @@ export const tests = [
   },
   {
     name: "a failed render with FFmpeg's long error tail keeps the dialog inside the window",
-    async run({ page, host }) {
+    async run({ page, host, shot }) {
       const tail = Array.from({ length: 80 }, (_, i) => `[libx264 @ 0x55d0c0] line ${i}: something went wrong_with_a_long_token`).join("\n");
       const text = `ffmpeg exited with code 1: ${tail}`;
       host.answerSave("/tmp/out.mp4").handle("render_project", () => {
@@ -265,6 +265,13 @@ export const tests = [
         client: el.clientHeight,
       }));
       assert.ok(scroll.top + scroll.client >= scroll.height - 1, `the end is not shown: ${JSON.stringify(scroll)}`);
+      // Above the whole text, the last lines: what names the cause is read first.
+      const cause = page.locator(".error-cause");
+      assert.equal(await cause.textContent(), tail.split("\n").slice(-3).join("\n"));
+      const causeBox = await box(page, ".error-cause");
+      assert.ok(causeBox.y + causeBox.height <= error.y, "the last lines are not above the whole text");
+      assert.ok(causeBox.y >= modal.y && causeBox.width <= modal.width, `the last lines are out of the box: ${JSON.stringify(causeBox)}`);
+      await shot("long-ffmpeg-error");
       for (const name of ["Schließen", "Export starten"]) {
         const b = await page.getByRole("button", { name }).boundingBox();
         assert.ok(b.y >= modal.y && b.y + b.height <= modal.y + modal.height, `${name} is out of view: ${JSON.stringify(b)}`);

@@ -5,6 +5,8 @@
 //                                          with an Error whose message is the error text
 //   { op: "open", multiple, filters }    → null (cancelled) or the picked paths
 //   { op: "save", defaultPath, filters } → null (cancelled) or the chosen path
+//                                          (a path that is not valid UTF-8 comes
+//                                          as a RefusedPath in both answers)
 //   { op: "message", text }              → null at once; a non-modal message box shows
 // Events travel the other way: the native side calls
 // window.__TAVELMOOR__.emit(name, payload), installed below.
@@ -13,6 +15,16 @@ export interface FileFilter {
   name: string;
   extensions: string[];
 }
+
+// A picked path that the native side cannot hand to the page, as its name is
+// not valid UTF-8: `path` is for the user to read (the other bytes shown as
+// U+FFFD), never to open; `error` says why.
+export interface RefusedPath {
+  path: string;
+  error: string;
+}
+
+export type PickedPath = string | RefusedPath;
 
 type HostMessage =
   | { op: "invoke"; cmd: string; args: Record<string, unknown> }
@@ -80,14 +92,14 @@ export function unlisten<T>(name: string, handler: (payload: T) => void): void {
   if (handlers.size === 0) listeners.delete(name);
 }
 
-export function openDialog(options: { multiple: boolean; filters: FileFilter[] }): Promise<string[] | string | null> {
+export function openDialog(options: { multiple: boolean; filters: FileFilter[] }): Promise<PickedPath[] | string | null> {
   return post({ op: "open", multiple: options.multiple, filters: options.filters }) as Promise<
-    string[] | string | null
+    PickedPath[] | string | null
   >;
 }
 
-export function saveDialog(options: { defaultPath: string; filters: FileFilter[] }): Promise<string | null> {
-  return post({ op: "save", defaultPath: options.defaultPath, filters: options.filters }) as Promise<string | null>;
+export function saveDialog(options: { defaultPath: string; filters: FileFilter[] }): Promise<PickedPath | null> {
+  return post({ op: "save", defaultPath: options.defaultPath, filters: options.filters }) as Promise<PickedPath | null>;
 }
 
 // Shows the text in a native message box and returns at once. Without the

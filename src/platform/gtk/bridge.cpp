@@ -13,6 +13,10 @@
 //       resolves null when cancelled, else the array of picked paths.
 //   {"op":"save","defaultPath":TEXT,"filters":[...]}
 //       resolves null when cancelled, else the chosen path.
+//   A path that is not valid UTF-8 cannot be a string of the page: in both
+//   answers it comes as {"path":TEXT,"error":TEXT} instead, the path
+//   lossily decoded (for the user to read, not to open) and why it is
+//   refused.
 //   {"op":"message","text":TEXT}
 //       shows a non-modal message box and resolves null at once.
 //
@@ -34,6 +38,7 @@
 #include "platform/gtk/file_dialogs.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/message_box.h"
+#include "text/utf8_lossy.h"
 
 namespace tavelmoor::gtk {
 
@@ -61,7 +66,8 @@ public:
     }
 
     void resolve(std::string json) { settle({false, std::move(json)}); }
-    void reject(std::string message) { settle({true, std::move(message)}); }
+    // WebKit reads the message as UTF-8.
+    void reject(std::string message) { settle({true, utf8_lossy(message)}); }
 
 private:
     void settle(Settlement settlement) {
@@ -130,14 +136,6 @@ std::vector<FileFilter> filters_member(const json::Value& message) {
     return filters;
 }
 
-// A path as JSON; file names need not be UTF-8, the page's strings must be.
-std::optional<std::string> path_json(const std::string& path) {
-    if (!g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr)) return std::nullopt;
-    return json::quote(path);
-}
-
-const char* const not_utf8 = "the file name is not valid UTF-8";
-
 void invoke(const BridgeHost& host, const json::Value& message, Promise promise) {
     std::string name = text_member(message, "cmd");
     const json::Value* args = message.find("args");
@@ -158,10 +156,8 @@ void open_files(const BridgeHost& host, const json::Value& message, Promise prom
                          if (!picked) return promise->resolve("null");
                          std::string list = "[";
                          for (const std::string& path : *picked) {
-                             auto quoted = path_json(path);
-                             if (!quoted) return promise->reject(not_utf8);
                              if (list.size() > 1) list += ',';
-                             list += *quoted;
+                             list += path_json(path);
                          }
                          promise->resolve(list + "]");
                      });
@@ -171,9 +167,7 @@ void save_file(const BridgeHost& host, const json::Value& message, Promise promi
     show_save_dialog(host.window, text_member(message, "defaultPath"), filters_member(message),
                      [promise](std::optional<std::string> chosen) {
                          if (!chosen) return promise->resolve("null");
-                         auto quoted = path_json(*chosen);
-                         if (!quoted) return promise->reject(not_utf8);
-                         promise->resolve(std::move(*quoted));
+                         promise->resolve(path_json(*chosen));
                      });
 }
 
@@ -205,6 +199,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 }
 
 }  // namespace
+
+std::string path_json(const std::string& path) {
+    if (g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr)) return json::quote(path);
+    return "{\"path\":" + json::quote(path) +
+           ",\"error\":\"the path is not valid UTF-8; rename the file or the folder that holds it\"}";
+}
 
 void install_bridge(WebKitUserContentManager* manager, const BridgeHost* host) {
     g_signal_connect(manager, "script-message-with-reply-received::tavelmoor", G_CALLBACK(on_message),

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string>
 
 #include "commands/host.h"
 
@@ -15,6 +16,11 @@ struct BridgeHost {
     std::shared_ptr<AppHandle> app;   // handed to every command
     bool (*dispatch)(Call call);      // the command handler; false declines
 };
+
+// A path of a file dialog's answer as JSON: a string, or for a path that is
+// not valid UTF-8 (file names need not be, the page's strings must) the
+// refusal {"path":TEXT,"error":TEXT} that names it lossily decoded.
+std::string path_json(const std::string& path);
 
 // Registers the script message handler "tavelmoor" (with reply) on the
 // manager. The host must outlive the manager.

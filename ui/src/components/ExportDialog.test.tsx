@@ -2,6 +2,7 @@ import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { invoke, listen, saveDialog } from "../host";
+import type { PickedPath } from "../host";
 import { deferred } from "../deferred";
 import { createProject } from "../store";
 import type { RenderProgress, VideoProject } from "../types";
@@ -53,7 +54,7 @@ function renderDialog(project: VideoProject = createProject("Film")) {
   return { ...view, onClose, onSetExportSettings, project };
 }
 
-async function chooseTarget(path: string | null) {
+async function chooseTarget(path: PickedPath | null) {
   saveMock.mockResolvedValueOnce(path);
   await userEvent.click(screen.getByRole("button", { name: "Zielpfad wählen..." }));
 }
@@ -86,6 +87,26 @@ describe("ExportDialog", () => {
     expect(screen.getByText("/out/film.mp4")).toBeTruthy();
     expect(startButton()).toHaveProperty("disabled", false);
     await chooseTarget(null);
+    expect(screen.getByText("/out/film.mp4")).toBeTruthy();
+  });
+
+  it("names a target path that the native side refused and keeps the previous target", async () => {
+    renderDialog();
+    const problem = () => document.querySelector(".target-problem")?.textContent ?? null;
+    const refused = { path: "/tmp/\uFFFD\uFFFD/export.mp4", error: "the path is not valid UTF-8; rename the file or the folder that holds it" };
+    await chooseTarget(refused);
+    expect(problem()).toBe(`Zielpfad nicht verwendbar: ${refused.path}\n${refused.error}`);
+    expect(screen.getByText("Kein Zielpfad gewählt")).toBeTruthy();
+    expect(startButton()).toHaveProperty("disabled", true);
+
+    await chooseTarget("/out/film.mp4");
+    expect(problem()).toBeNull();
+    await chooseTarget(refused);
+    expect(screen.getByText("/out/film.mp4")).toBeTruthy();
+    expect(startButton()).toHaveProperty("disabled", false);
+    expect(problem()).toContain(refused.path);
+    await chooseTarget(null); // a cancel takes the stale message away
+    expect(problem()).toBeNull();
     expect(screen.getByText("/out/film.mp4")).toBeTruthy();
   });
 
@@ -256,6 +277,47 @@ describe("ExportDialog", () => {
     outside.remove();
   });
 
+  it("keeps Tab and Shift+Tab inside in the shapes this web view reports them", () => {
+    renderDialog();
+    const box = screen.getByRole("dialog");
+    const [codec, quality] = screen.getAllByRole("combobox");
+    const close = screen.getByRole("button", { name: "Schließen" });
+    // WebKitGTK sends Shift+Tab as ISO_Left_Tab: key "Unidentified", code "Tab".
+    const shiftTabOfWebKit = { key: "Unidentified", code: "Tab", shiftKey: true };
+    const cases: [string, HTMLElement, KeyboardEventInit, HTMLElement, boolean][] = [
+      ["Shift+Tab of WebKitGTK from the box", box, shiftTabOfWebKit, close, true],
+      ["Shift+Tab of WebKitGTK from the first control", codec, shiftTabOfWebKit, close, true],
+      ["Shift+Tab of WebKitGTK between controls, left to the web view", quality, shiftTabOfWebKit, quality, false],
+      ["Tab from the last control", close, { key: "Tab", code: "Tab" }, codec, true],
+      ["Shift+Tab without a code", codec, { key: "Tab", shiftKey: true }, close, true],
+    ];
+    const names = new Map<Element | null, string>([
+      [box, "the box"],
+      [codec, "Codec"],
+      [quality, "Qualität"],
+      [close, "Schließen"],
+    ]);
+    for (const [what, from, init, to, prevented] of cases) {
+      from.focus();
+      const event = new KeyboardEvent("keydown", { ...init, bubbles: true, cancelable: true });
+      from.dispatchEvent(event);
+      const focused = names.get(document.activeElement) ?? document.activeElement?.outerHTML;
+      expect([what, event.defaultPrevented, focused]).toEqual([what, prevented, names.get(to)]);
+    }
+  });
+
+  it("takes the focus back when anything moves it behind the backdrop", () => {
+    const behind = document.createElement("button");
+    behind.textContent = "Clip löschen";
+    document.body.append(behind);
+    renderDialog();
+    const box = screen.getByRole("dialog");
+    screen.getByRole("button", { name: "Schließen" }).focus();
+    behind.focus();
+    expect(document.activeElement).toBe(box);
+    behind.remove();
+  });
+
   it("names the file that its render wrote, not a target chosen after it", async () => {
     renderDialog();
     await chooseTarget("/out/first.mp4");
@@ -282,6 +344,35 @@ describe("ExportDialog", () => {
     spy.mockRestore();
     expect(paragraph.textContent).toBe(text);
     expect(scrolled).toEqual([900]);
+  });
+
+  it("shows the last lines of FFmpeg's failure first, above the whole text", async () => {
+    renderDialog();
+    await chooseTarget("/ro/out.mp4");
+    const cause = () => document.querySelector(".error-cause")?.textContent ?? null;
+    const first = await startRender();
+    const text =
+      "ffmpeg exited with code 1: 0.000000, bitrate: N/A\n" +
+      "  Stream #0:0: Video: rawvideo (RGB[24] / 0x18424752), rgb24, 64x36\n".repeat(60) +
+      "[out#0/mp4 @ 0x55] Error opening output /ro/out.mp4: Read-only file system\n" +
+      "Error opening output file /ro/out.mp4.\n" +
+      "Error opening output files: Read-only file system\n";
+    emit({ jobId: first.jobId, percent: 0, done: true, error: text });
+    expect(cause()).toBe(
+      "[out#0/mp4 @ 0x55] Error opening output /ro/out.mp4: Read-only file system\n" +
+        "Error opening output file /ro/out.mp4.\n" +
+        "Error opening output files: Read-only file system",
+    );
+    expect(document.querySelector(".error-text")?.textContent).toBe(text);
+    const [summary, whole] = [...document.querySelectorAll(".error-cause, .error-text")];
+    expect([summary.className, whole.className]).toEqual(["error-cause", "error-text"]);
+
+    // A failure of one line is shown once; a new start clears both.
+    const second = await startRender();
+    expect(cause()).toBeNull();
+    await act(async () => second.answer.reject(new Error("invalid project JSON: expected a number at line 1 column 9")));
+    expect(cause()).toBeNull();
+    expect(message()).toBe("invalid project JSON: expected a number at line 1 column 9");
   });
 
   it("shows the document's choices and reports a change as a one-key patch", async () => {

@@ -1,7 +1,8 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { KeyboardEvent as ReactKeyboardEvent, MouseEvent as ReactMouseEvent } from "react";
-import { errorText } from "../errorText";
+import { errorText, failureSummary } from "../errorText";
 import { invoke, listen, saveDialog } from "../host";
+import type { PickedPath } from "../host";
 import { newId } from "../store";
 import type { ExportSettings, RenderProgress, VideoProject } from "../types";
 
@@ -14,6 +15,12 @@ export interface ExportDialogProps {
 const MP4_FILTER = { name: "MP4", extensions: ["mp4"] };
 
 const FOCUSABLE = "button:not([disabled]), select:not([disabled]), input:not([disabled]), textarea:not([disabled]), [href], [tabindex]:not([tabindex='-1'])";
+
+// WebKitGTK reports Shift+Tab with key "Unidentified" (the key sends
+// ISO_Left_Tab) and code "Tab"; either names the Tab key.
+function isTabKey(event: KeyboardEvent | ReactKeyboardEvent): boolean {
+  return event.key === "Tab" || event.code === "Tab";
+}
 
 // Tab and Shift+Tab go round the box's own controls: nothing behind the
 // backdrop can take the focus while the dialog is open.
@@ -40,6 +47,8 @@ export function ExportDialog({ project, onSetExportSettings, onClose }: ExportDi
   const [rendering, setRendering] = useState(false);
   const [percent, setPercent] = useState(0);
   const [error, setError] = useState<string | null>(null);
+  // Why the last path chosen in the save dialog cannot be the target.
+  const [targetProblem, setTargetProblem] = useState<string | null>(null);
   const [success, setSuccess] = useState(false);
   // The file that the last started render writes: the target when it
   // started, whatever target is chosen afterwards.
@@ -62,19 +71,28 @@ export function ExportDialog({ project, onSetExportSettings, onClose }: ExportDi
       if (event.key === "Escape") {
         event.preventDefault();
         closeRef.current();
-      } else if (event.key === "Tab" && boxRef.current) {
+      } else if (isTabKey(event) && boxRef.current) {
         keepTabInside(boxRef.current, event);
       }
     };
+    // Whatever moves the focus behind the backdrop (a key this trap does
+    // not know), it comes back to the box: a key pressed there must not
+    // reach the editor, where Space deletes the selected clip.
+    const onFocusIn = (event: FocusEvent) => {
+      const box = boxRef.current;
+      if (box && event.target instanceof Node && !box.contains(event.target)) box.focus();
+    };
     document.addEventListener("keydown", onKey, true);
+    document.addEventListener("focusin", onFocusIn, true);
     return () => {
       document.removeEventListener("keydown", onKey, true);
+      document.removeEventListener("focusin", onFocusIn, true);
       // The focus goes back to where it was, as a rule the "Export" button.
       if (before instanceof HTMLElement && before.isConnected) before.focus();
     };
   }, []);
 
-  // FFmpeg names the cause at the end of its output: that end is shown.
+  // FFmpeg names the cause at the end of its output: the box opens there.
   useLayoutEffect(() => {
     const el = errorRef.current;
     if (el) el.scrollTop = el.scrollHeight;
@@ -107,14 +125,18 @@ export function ExportDialog({ project, onSetExportSettings, onClose }: ExportDi
     };
   }, []);
 
+  // A refused path (its name is not valid UTF-8) is named with the reason
+  // and keeps the previous target.
   async function chooseTarget() {
-    let path: string | null;
+    let path: PickedPath | null;
     try {
       path = await saveDialog({ defaultPath: project.exportSettings.fileName, filters: [MP4_FILTER] });
     } catch {
       return;
     }
-    if (path) setTargetPath(path);
+    setTargetProblem(null);
+    if (typeof path === "string" && path !== "") setTargetPath(path);
+    else if (path && typeof path === "object") setTargetProblem(`Zielpfad nicht verwendbar: ${path.path}\n${path.error}`);
   }
 
   async function start() {
@@ -151,6 +173,8 @@ export function ExportDialog({ project, onSetExportSettings, onClose }: ExportDi
   };
 
   const settings = project.exportSettings;
+  // The cause first; the whole text below it, opened at its end.
+  const summary = error !== null ? failureSummary(error) : null;
   return (
     <div className="modal-backdrop" onMouseDown={onBackdropDown} onMouseUp={onBackdropUp} onClick={onBackdropClick}>
       <div
@@ -185,12 +209,14 @@ export function ExportDialog({ project, onSetExportSettings, onClose }: ExportDi
           </button>
           <span className="hint">{targetPath ?? "Kein Zielpfad gewählt"}</span>
         </div>
+        {targetProblem !== null && <p className="error-text target-problem">{targetProblem}</p>}
         {rendering && (
           <div className="progress-bar">
             <div className="progress-bar-fill" style={{ width: `${percent}%` }} />
             <span>{Math.round(percent)}%</span>
           </div>
         )}
+        {summary !== null && <p className="error-cause">{summary}</p>}
         {error !== null && (
           <p className="error-text" ref={errorRef}>
             {error}

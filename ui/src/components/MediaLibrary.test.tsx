@@ -71,6 +71,34 @@ describe("import", () => {
     expect(messageMock).toHaveBeenCalledTimes(1);
   });
 
+  it("names each path that the native side refused, in its turn, and imports the others of the pick", async () => {
+    const refused = "the path is not valid UTF-8; rename the file or the folder that holds it";
+    openMock.mockResolvedValue([
+      "/m/a.mp4",
+      { path: "/m/\uFFFD\uFFFD/b.mp4", error: refused },
+      "/m/c.mp4",
+      { path: "/m/d\uFFFD.mp4", error: refused },
+    ]);
+    const order: string[] = [];
+    invokeMock.mockImplementation(async (_cmd, args) => {
+      order.push(`probe ${args.path}`);
+      return probe((args.path as string).slice(3)) as never;
+    });
+    messageMock.mockImplementation((text) => void order.push(`message ${text}`));
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    render(<Library />);
+    await userEvent.click(screen.getByRole("button", { name: "+ Importieren" }));
+    await vi.waitFor(() => expect(order).toHaveLength(4));
+    expect(order).toEqual([
+      "probe /m/a.mp4",
+      `message Konnte Datei nicht lesen: /m/\uFFFD\uFFFD/b.mp4\n${refused}`,
+      "probe /m/c.mp4",
+      `message Konnte Datei nicht lesen: /m/d\uFFFD.mp4\n${refused}`,
+    ]);
+    expect(names()).toEqual(["a.mp4", "c.mp4"]);
+    expect(console.error).toHaveBeenCalledTimes(2);
+  });
+
   it("builds the asset from the answer and the picked path", async () => {
     openMock.mockResolvedValue("/picked/Urlaub.mov"); // one path as text
     invokeMock.mockResolvedValue(probe("Urlaub.mov", { durationSeconds: 2.5, width: null, height: null, hasVideo: false }));

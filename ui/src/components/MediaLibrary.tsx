@@ -1,5 +1,6 @@
 import { errorText } from "../errorText";
 import { invoke, openDialog, showMessage } from "../host";
+import type { PickedPath } from "../host";
 import { newId } from "../store";
 import type { MediaAsset, ProbeResult, Track } from "../types";
 
@@ -33,9 +34,10 @@ function canTake(track: Track, asset: MediaAsset): boolean {
 
 export function MediaLibrary({ assets, tracks, onAssetAdded, onAddClip }: MediaLibraryProps) {
   // Probes the picked files strictly one after another; each answer is added
-  // at once, a failed file is reported and skipped.
+  // at once, a failed file is reported and skipped. So is a path that the
+  // native side refused (its name is not valid UTF-8), in its turn.
   async function importFiles() {
-    let picked: string[] | string | null;
+    let picked: PickedPath[] | string | null;
     try {
       picked = await openDialog({ multiple: true, filters: [MEDIA_FILTER] });
     } catch {
@@ -44,6 +46,11 @@ export function MediaLibrary({ assets, tracks, onAssetAdded, onAddClip }: MediaL
     if (!picked || picked.length === 0) return;
     const paths = typeof picked === "string" ? [picked] : picked;
     for (const path of paths) {
+      if (typeof path !== "string") {
+        console.error("path refused", path);
+        showMessage(`Konnte Datei nicht lesen: ${path.path}\n${path.error}`);
+        continue;
+      }
       let probe: ProbeResult;
       try {
         probe = await invoke<ProbeResult>("probe_media_file", { path });
