@@ -541,13 +541,14 @@ def empty_number_field(editor, folder, boxes):
 
 
 def unwritable_target(editor):
-    editor.step("failure: a target that cannot be written shows FFmpeg's failure")
-    # Not even root can make a file in /proc.
+    editor.step("failure: a target that cannot be written shows why")
+    # Not even root can make a file in /proc: the export's file beside the
+    # target cannot be made, before FFmpeg starts.
     dialog = run_export(editor, "H.264 (kompatibel)", "Niedrig", "/proc/tavelmoor-e2e.mp4")
-    error = editor.node(w.with_text("ffmpeg exited with code "), "FFmpeg's failure", dialog, timeout=60)
+    error = editor.node(w.with_text("failed to create the export's file beside "), "the failure", dialog, timeout=60)
     check("tavelmoor-e2e.mp4" in w.text(error), f"the failure names no file: {w.text(error)!r}")
-    # Above FFmpeg's whole output, its last line, which names the cause.
-    cause = "/proc/tavelmoor-e2e.mp4: No such file or directory"
+    # The message, which names the cause, comes first.
+    cause = "failed to create the export's file beside \"/proc/tavelmoor-e2e.mp4\": No such file or directory"
     paragraphs = [w.text(n) for n in w.find_all(dialog, w.by("paragraph"))]
     check(paragraphs[:1] == [cause], f"the dialog's messages begin with {paragraphs[:1]}, not the cause")
     editor.button("Export starten", dialog)
