@@ -13,9 +13,9 @@ picture held, or black after a gap) with the clip's own.
 What the listener should hear at an output sample is the file's decoded
 sound at the same place; silence in gaps, before a file's sound and past it.
 Each clip's sound is found again in its file by correlation, which gives its
-offset from where it should be (sync); then every 0.5 ms of the output is
-compared with the sound it should hold, and at every cut the wrong or silent
-stretch next to it is measured.
+offset from where it should be (sync); then every millisecond of the output
+is compared with the sound it should hold, and at every cut the wrong or
+silent stretch next to it is measured.
 """
 
 import os
@@ -421,7 +421,7 @@ def save_frame_pair(ffmpeg, got, want, path):
                    input=pair.tobytes(), check=False)
 
 
-def judge_export(ffmpeg, ffprobe, output_path, project, media_by_id, keep_dir=None, check_sound=True):
+def judge_export(ffmpeg, ffprobe, output_path, project, media_by_id, keep_dir=None):
     width, height = project["resolution"]["width"], project["resolution"]["height"]
     total = project_total(project)
     count = int(round(total * FPS))
@@ -467,23 +467,20 @@ def judge_export(ffmpeg, ffprobe, output_path, project, media_by_id, keep_dir=No
         if keep_dir is not None and frame is not None:
             save_frame_pair(ffmpeg, frame, want, os.path.join(keep_dir, f"first-bad-frame-{k}.png"))
 
-    report = None
-    if check_sound:
-        total_samples = int(round(total * RATE))
-        output = sources.decode_sound(ffmpeg, output_path)
-        if len(output) < total_samples - RATE // 100 or len(output) > total_samples + RATE // 10:
-            ok = False
-            lines.append(f"sound length {len(output) / RATE:.3f}s, wanted {total:.3f}s")
-        output = np.concatenate([output, np.zeros(max(0, total_samples - len(output)), dtype=np.float32)])
-        output = output[:total_samples].astype(np.float64)
-        report = judge_sound(output, sound_pieces(project, media_by_id, total_samples))
-        if report.problems:
-            ok = False
-            shown = report.problems[:4]
-            more = len(report.problems) - len(shown)
-            lines.append("sound: " + "; ".join(shown) + (f"; and {more} more" if more else ""))
+    total_samples = int(round(total * RATE))
+    output = sources.decode_sound(ffmpeg, output_path)
+    if len(output) < total_samples - RATE // 100 or len(output) > total_samples + RATE // 10:
+        ok = False
+        lines.append(f"sound length {len(output) / RATE:.3f}s, wanted {total:.3f}s")
+    output = np.concatenate([output, np.zeros(max(0, total_samples - len(output)), dtype=np.float32)])
+    output = output[:total_samples].astype(np.float64)
+    report = judge_sound(output, sound_pieces(project, media_by_id, total_samples))
+    if report.problems:
+        ok = False
+        shown = report.problems[:4]
+        more = len(report.problems) - len(shown)
+        lines.append("sound: " + "; ".join(shown) + (f"; and {more} more" if more else ""))
     if ok:
-        sync = max((abs(s) for s in report.sync_ms), default=0.0) if report else 0.0
-        cut = report.worst_cut_ms if report else 0.0
-        lines.append(f"{count} frames exact; sound within {sync:.2f} ms, worst cut {cut:.1f} ms")
+        sync = max((abs(s) for s in report.sync_ms), default=0.0)
+        lines.append(f"{count} frames exact; sound within {sync:.2f} ms, worst cut {report.worst_cut_ms:.0f} ms")
     return Verdict(ok, lines, bad, count, report)
