@@ -149,7 +149,7 @@ def late_picture():
 def late_sound():
     """A clip from the start of a file whose first sound sample lies after
     its first picture (a priming offset as phones write): sound not early."""
-    for name in ("h264_late_sound.mp4", "mpeg2.mpg", "vp9.webm"):
+    for name in ("h264_late_sound.mp4", "mpeg2.mpg", "vp8.webm", "vp9.webm"):
         yield same_on_both(name, "from-0", placed(name, [(0, 2)]))
 
 
