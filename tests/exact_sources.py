@@ -29,7 +29,7 @@ from dataclasses import dataclass, field
 
 import numpy as np
 
-VERSION = 10
+VERSION = 12
 WIDTH, HEIGHT = 160, 90
 BLOCKS = 16
 INDEX_BITS = 11
@@ -114,7 +114,7 @@ class Source:
     select: str = None            # a select expression: drops frames, keeping times (variable rate)
     extra: list = field(default_factory=list)  # output options
     parts: list = None            # [(width, height, seconds)]: pieces of other frame sizes, joined
-    apart: bool = False           # picture and sound encoded apart, then joined without re-encoding
+    apart: bool = False           # picture and sound encoded apart, then joined as they are
 
 
 def h264(*extra):
@@ -138,11 +138,13 @@ SOURCES = [
     Source("vp8.webm", 8, video=["-c:v", "libvpx", "-b:v", "0", "-crf", "6", "-qmin", "2", "-g", "30",
                                  "-auto-alt-ref", "1", "-lag-in-frames", "16"],
            audio=["-c:a", "libopus", "-b:a", "192k"]),
-    # Its picture's times lie on whole milliseconds from 0: 0, 33, 67, 100 ...
+    # Its picture's times lie on whole milliseconds from 0 (0, 33, 67, 100
+    # ...): the sound, whose priming starts before 0, is moved to 0 when
+    # the two are joined.
     Source("vp9.webm", 9, apart=True,
            video=["-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "20", "-g", "30", "-deadline", "good", "-cpu-used", "5",
                   "-row-mt", "1"],
-           audio=["-c:a", "libvorbis", "-q:a", "8"]),
+           audio=["-c:a", "libopus", "-b:a", "192k"]),
     Source("mpeg2.mpg", 10, rate="25", video=["-c:v", "mpeg2video", "-q:v", "2", "-g", "25", "-bf", "2"],
            audio=["-c:a", "mp2", "-b:a", "384k"]),
     Source("mpeg2.ts", 11, video=["-c:v", "mpeg2video", "-q:v", "2", "-g", "30", "-bf", "2"],
@@ -237,7 +239,9 @@ def make_source(ffmpeg, source, folder, scratch):
     alone = os.path.join(scratch, "picture." + source.name), os.path.join(scratch, "sound." + source.name)
     run([ffmpeg, "-v", "error", "-y", *video_in, "-i", raw, *video_filters, *source.video, *source.extra, alone[0]])
     run([ffmpeg, "-v", "error", "-y", *audio_in, "-i", pcm, *audio_filters, *source.audio, alone[1]])
-    run([ffmpeg, "-v", "error", "-y", "-i", alone[0], "-i", alone[1], "-map", "0:v", "-map", "1:a", "-c", "copy", out])
+    late = max(0.0, -file_start(ffmpeg, alone[1]))
+    run([ffmpeg, "-v", "error", "-y", "-i", alone[0], "-itsoffset", repr(late), "-i", alone[1], "-map", "0:v",
+         "-map", "1:a", "-c", "copy", out])
 
 
 SHOWINFO = re.compile(rb"n:\s*\d+\s+pts:\s*(-?\d+)\s+pts_time:(-?[\d.e+-]+)")
