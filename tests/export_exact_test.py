@@ -83,12 +83,15 @@ def split_clips():
 def silent_piece():
     """An audio clip whose piece of the file holds no sound (8 s of picture,
     5 s of sound): silence for its length, the export its full length with
-    its picture."""
+    its picture; a clip past its file's end holds the last picture."""
     name = "short_sound.mp4"
     yield Case(f"{name}/sound-then-none", [clip(name, 0, 4, 0)],
                [clip(name, 0, 2, 0, clip_id="a0"), clip(name, 2, 4, 6, clip_id="a1")])
     yield same_on_both(name, "only-past-the-sound", placed(name, [(6, 2)]))
     yield same_on_both(name, "across-the-sound-end", placed(name, [(4, 2), (1, 1)]))
+    # Past the end of both: the last picture held, silence, then the next clip.
+    other = "h264_bpyramid.mp4"
+    yield same_on_both(other, "past-the-file-end", placed(other, [(4.5, 1.5), (1, 1)]))
 
 
 def backward_hevc():
