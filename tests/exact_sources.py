@@ -29,7 +29,7 @@ from dataclasses import dataclass, field
 
 import numpy as np
 
-VERSION = 12
+VERSION = 14
 WIDTH, HEIGHT = 160, 90
 BLOCKS = 16
 INDEX_BITS = 11
@@ -105,7 +105,7 @@ class Source:
     seconds: float = 5.0
     video: list = field(default_factory=lambda: ["-c:v", "libx264", "-preset", "veryfast", "-crf", "16",
                                                  "-pix_fmt", "yuv420p"])
-    audio: list = field(default_factory=lambda: ["-c:a", "aac", "-b:a", "256k"])
+    audio: list = field(default_factory=lambda: ["-c:a", "aac", "-b:a", "256k"])  # None: no sound
     audio_rate: int = 48000
     channels: int = 2
     audio_seconds: float = None   # defaults to `seconds`
@@ -114,7 +114,6 @@ class Source:
     select: str = None            # a select expression: drops frames, keeping times (variable rate)
     extra: list = field(default_factory=list)  # output options
     parts: list = None            # [(width, height, seconds)]: pieces of other frame sizes, joined
-    apart: bool = False           # picture and sound encoded apart, then joined as they are
 
 
 def h264(*extra):
@@ -138,13 +137,14 @@ SOURCES = [
     Source("vp8.webm", 8, video=["-c:v", "libvpx", "-b:v", "0", "-crf", "6", "-qmin", "2", "-g", "30",
                                  "-auto-alt-ref", "1", "-lag-in-frames", "16"],
            audio=["-c:a", "libopus", "-b:a", "192k"]),
-    # Its picture's times lie on whole milliseconds from 0 (0, 33, 67, 100
-    # ...): the sound, whose priming starts before 0, is moved to 0 when
-    # the two are joined.
-    Source("vp9.webm", 9, apart=True,
-           video=["-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "20", "-g", "30", "-deadline", "good", "-cpu-used", "5",
-                  "-row-mt", "1"],
+    Source("vp9.webm", 9, video=["-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "20", "-g", "30", "-deadline", "good",
+                                 "-cpu-used", "5", "-row-mt", "1"],
            audio=["-c:a", "libopus", "-b:a", "192k"]),
+    # Without sound, so that its picture's times lie on whole milliseconds
+    # from the file's start: 0, 33, 67, 100 ...
+    Source("vp9_picture_only.webm", 12, audio=None,
+           video=["-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "20", "-g", "30", "-deadline", "good", "-cpu-used", "5",
+                  "-row-mt", "1"]),
     Source("mpeg2.mpg", 10, rate="25", video=["-c:v", "mpeg2video", "-q:v", "2", "-g", "25", "-bf", "2"],
            audio=["-c:a", "mp2", "-b:a", "384k"]),
     Source("mpeg2.ts", 11, video=["-c:v", "mpeg2video", "-q:v", "2", "-g", "30", "-bf", "2"],
@@ -231,17 +231,10 @@ def make_source(ffmpeg, source, folder, scratch):
     video_filters = ([f"select='{source.select}'"] if source.select else []) + (
         [f"setpts=PTS+{source.video_offset}/TB"] if source.video_offset else [])
     video_filters = ["-vf", ",".join(video_filters)] if video_filters else []
-    if not source.apart:
-        run([ffmpeg, "-v", "error", "-y", *video_in, "-i", raw, *audio_in, "-i", pcm, "-map", "0:v", "-map", "1:a",
-             *video_filters, *audio_filters, *source.video, *source.audio, *source.extra, out])
-        return
-    # Picture and sound encoded apart and then put together as they are.
-    alone = os.path.join(scratch, "picture." + source.name), os.path.join(scratch, "sound." + source.name)
-    run([ffmpeg, "-v", "error", "-y", *video_in, "-i", raw, *video_filters, *source.video, *source.extra, alone[0]])
-    run([ffmpeg, "-v", "error", "-y", *audio_in, "-i", pcm, *audio_filters, *source.audio, alone[1]])
-    late = max(0.0, -file_start(ffmpeg, alone[1]))
-    run([ffmpeg, "-v", "error", "-y", "-i", alone[0], "-itsoffset", repr(late), "-i", alone[1], "-map", "0:v",
-         "-map", "1:a", "-c", "copy", out])
+    sound_in = [*audio_in, "-i", pcm] if source.audio is not None else []
+    maps = ["-map", "0:v"] + (["-map", "1:a", *audio_filters, *source.audio] if source.audio is not None else [])
+    run([ffmpeg, "-v", "error", "-y", *video_in, "-i", raw, *sound_in, *maps, *video_filters, *source.video,
+         *source.extra, out])
 
 
 SHOWINFO = re.compile(rb"n:\s*\d+\s+pts:\s*(-?\d+)\s+pts_time:(-?[\d.e+-]+)")
@@ -277,8 +270,12 @@ def decode_picture(ffmpeg, path, width=WIDTH, height=HEIGHT):
 def decode_sound(ffmpeg, path):
     """The file's sound as mono at 48 kHz, sample 0 at the file's time 0
     (silence before its first sample); an empty array without sound."""
+    ffprobe = os.path.join(os.path.dirname(ffmpeg), "ffprobe")
+    if not run([ffprobe, "-v", "error", "-select_streams", "a", "-show_entries", "stream=index", "-of", "csv=p=0",
+                path]).stdout.strip():
+        return np.zeros(0, dtype=np.float32)
     start = file_start(ffmpeg, path)
-    done = subprocess.run([ffmpeg, "-v", "error", "-copyts", "-i", path, "-map", "0:a:0?", "-af",
+    done = subprocess.run([ffmpeg, "-v", "error", "-copyts", "-i", path, "-map", "0:a:0", "-af",
                            f"asetpts=PTS-{start!r}/TB,aresample={AUDIO_RATE}:first_pts=0", "-ac", "1",
                            "-f", "f32le", "-"], capture_output=True)
     if done.returncode != 0:
@@ -349,7 +346,7 @@ def read_back(ffmpeg, source, path):
         raise RuntimeError(f"{path}: frame indices do not rise: {index[:40]}")
     num, den = (int(v) for v in (source.rate.split("/") + ["1"])[:2])
     sound = decode_sound(ffmpeg, path)
-    start, end = heard_span(sound)
+    start, end = heard_span(sound) if len(sound) else (0.0, 0.0)
     return {
         "name": source.name, "file_id": source.file_id, "rate": num / den, "frame_times": times,
         "frame_index": index, "picture_end": times[-1] + den / num,
@@ -370,20 +367,29 @@ def media_folder(ffmpeg):
         making = base + f".making-{os.getpid()}"
         shutil.rmtree(making, ignore_errors=True)
         os.makedirs(making)
-        with tempfile.TemporaryDirectory() as scratch:
-            def make(source):
-                make_source(ffmpeg, source, making, scratch)
-                entry, sound = read_back(ffmpeg, source, os.path.join(making, source.name))
-                sound.tofile(os.path.join(making, source.name + ".sound.f32"))
-                return source.name, entry
-            with ThreadPoolExecutor(max_workers=4) as pool:
-                catalogue = dict(pool.map(make, SOURCES))
+        try:
+            catalogue = make_all(ffmpeg, making)
+        except BaseException:
+            shutil.rmtree(making, ignore_errors=True)
+            raise
         with open(os.path.join(making, "catalogue.json"), "w") as f:
             json.dump(catalogue, f)
         with open(os.path.join(making, "complete"), "w") as f:
             f.write("ok")
         os.rename(making, base)
     return base
+
+
+def make_all(ffmpeg, folder):
+    """Makes every file into `folder`; returns what each holds."""
+    with tempfile.TemporaryDirectory() as scratch:
+        def make(source):
+            make_source(ffmpeg, source, folder, scratch)
+            entry, sound = read_back(ffmpeg, source, os.path.join(folder, source.name))
+            sound.tofile(os.path.join(folder, source.name + ".sound.f32"))
+            return source.name, entry
+        with ThreadPoolExecutor(max_workers=4) as pool:
+            return dict(pool.map(make, SOURCES))
 
 
 _loaded = {}

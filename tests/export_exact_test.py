@@ -60,7 +60,8 @@ def same_on_both(name, arrangement, clips):
 # The clips of the differential test: forward, a jump back, neighbours in the
 # file, another jump back; every in-point off the key frames.
 DIFFERENTIAL_PIECES = [(1.0, 0.8), (0.2, 0.8), (2.5, 0.8), (3.3, 0.8), (1.5, 0.5)]
-DIFFERENTIAL_FILES = [s.name for s in sources.SOURCES if s.name not in ("size_change.mkv", "short_sound.mp4")]
+DIFFERENTIAL_FILES = [s.name for s in sources.SOURCES
+                      if s.name not in ("size_change.mkv", "short_sound.mp4", "vp9_picture_only.webm")]
 
 
 def differential():
@@ -152,7 +153,7 @@ def late_picture():
 def late_sound():
     """A clip from the start of a file whose first sound sample lies after
     its first picture (a priming offset as phones write): sound not early."""
-    for name in ("h264_late_sound.mp4", "mpeg2.mpg", "vp8.webm", "vp9.webm"):
+    for name in ("h264_late_sound.mp4", "mpeg2.mpg", "vp8.webm"):
         yield same_on_both(name, "from-0", placed(name, [(0, 2)]))
 
 
@@ -178,10 +179,15 @@ def fade_phase():
 
 def webm_neighbours():
     """30 fps WebM (Matroska's millisecond times): neighbours in the file and
-    jumps."""
+    jumps. A WebM without sound has its picture on whole milliseconds from
+    its start; under it one uncut sound of another file."""
+    neighbours, jumps = [(0.5, 1), (1.5, 1), (2.5, 1)], [(2.5, 1), (0.5, 1), (1.6, 1)]
     for name in ("vp8.webm", "vp9.webm"):
-        yield same_on_both(name, "neighbours-in-the-file", placed(name, [(0.5, 1), (1.5, 1), (2.5, 1)]))
-        yield same_on_both(name, "jumps", placed(name, [(2.5, 1), (0.5, 1), (1.6, 1)]))
+        yield same_on_both(name, "neighbours-in-the-file", placed(name, neighbours))
+        yield same_on_both(name, "jumps", placed(name, jumps))
+    name, under = "vp9_picture_only.webm", [clip("sound_aac.mkv", 0, 3, 0.5)]
+    yield Case(f"{name}/neighbours-in-the-file", placed(name, neighbours), under)
+    yield Case(f"{name}/jumps", placed(name, jumps), under)
 
 
 def size_change():
