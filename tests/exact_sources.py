@@ -29,7 +29,7 @@ from dataclasses import dataclass, field
 
 import numpy as np
 
-VERSION = 14
+VERSION = 15
 WIDTH, HEIGHT = 160, 90
 BLOCKS = 16
 INDEX_BITS = 11
@@ -128,6 +128,12 @@ def x265(pix_fmt):
 # Ids: two files used side by side in one test never share an id.
 SOURCES = [
     Source("h264_bpyramid.mp4", 1, video=h264("-x264-params", "bframes=3:b-pyramid=normal:keyint=30:min-keyint=30")),
+    # Picture and sound in one-second runs (a fragmented MP4, as cameras and
+    # screen recorders write), so that the sound of a time lies well behind
+    # its picture in the file.
+    Source("h264_coarse.mp4", 3, extra=["-movflags", "frag_keyframe+empty_moov+default_base_moof",
+                                        "-frag_duration", "1000000"],
+           video=h264("-x264-params", "keyint=30:min-keyint=30")),
     Source("h264_opengop.mp4", 2, video=h264("-x264-params", "open-gop=1:keyint=20:min-keyint=20:bframes=3:scenecut=0")),
     Source("h264_late_sound.mp4", 3, audio_offset=0.064),
     Source("hevc8.mp4", 4, video=x265("yuv420p")),

@@ -75,7 +75,7 @@ def differential():
 def split_clips():
     """A clip split in two, a middle part cut out, four reversed clips: the
     sound complete at every cut."""
-    for name in ("h264_bpyramid.mp4", "sound_aac.mkv"):
+    for name in ("h264_bpyramid.mp4", "h264_coarse.mp4", "sound_aac.mkv"):
         yield same_on_both(name, "split-at-2.3", placed(name, [(0, 2.3), (2.3, 2.3)]))
         yield same_on_both(name, "middle-cut-out", placed(name, [(0, 1.5), (2.5, 1.5)]))
         yield same_on_both(name, "four-reversed", placed(name, [(3, 1), (2, 1), (1, 1), (0, 1)]))
