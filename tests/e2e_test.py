@@ -562,7 +562,7 @@ def close_during_export(editor, build_dir, folder):
     target = os.path.join(folder, "closed early.mp4")
     dialog = run_export(editor, "H.265 (kleinere Datei)", "Hoch", target)
     editor.button("Rendert...", dialog)
-    renders = w.wait_for(lambda: editor.program.child_processes("ffmpeg"), "FFmpeg to run")
+    w.wait_for(lambda: editor.program.child_processes("ffmpeg"), "FFmpeg to run")
     w.press(editor.button("Schließen", dialog))
     w.wait_for(lambda: w.find(editor.frame, w.by("dialog", "Exportieren")) is None, "the dialog to close")
     editor.press("Export")
@@ -573,8 +573,11 @@ def close_during_export(editor, build_dir, folder):
     check(w.find(fresh, w.with_text("Export erfolgreich")) is None and
           w.find(fresh, w.with_text("exited")) is None, "a message in the fresh dialog")
     editor.shot("fresh-dialog-while-rendering")
-    check(editor.program.child_processes("ffmpeg") == renders, "the first render stopped")
-    w.wait_for(lambda: not editor.program.child_processes("ffmpeg"), "the first render to end", timeout=180)
+    # The first export goes on (in one FFmpeg run or several, one after the
+    # other); its file takes the target's place once it has been checked.
+    check(editor.program.child_processes("ffmpeg") or os.path.exists(target), "the first render stopped")
+    w.wait_for(lambda: os.path.exists(target) and not editor.program.child_processes("ffmpeg"),
+               "the first render to end and its file to take the target's place", timeout=180)
     streams, text = probe(build_dir, target)
     check("codec_name=hevc" in text and abs(float(streams["duration"]) - 6.0) < 0.15, f"its file:\n{text}")
     check(w.find(fresh, w.with_text("Export erfolgreich")) is None, "the fresh dialog showed the first render")

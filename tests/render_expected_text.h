@@ -29,9 +29,10 @@ inline std::vector<std::string> clip_input(const std::string& path, const std::s
                                            const std::string& length, bool picture = true) {
     const std::string file = path.empty() || path.starts_with('/') ? path
                                                                      : std::filesystem::current_path().string() + "/" + path;
-    // A picture input begins up to a quarter of a second before its clip.
+    // A picture input begins up to a quarter of a second before its clip, a
+    // sound input up to a second.
     const double at = std::stod(seek);
-    const double lead = picture ? std::min(0.25, at) : 0;
+    const double lead = std::min(picture ? 0.25 : 1.0, at);
     std::vector<std::string> input = {"-threads", "1", "-reinit_filter", "0", picture ? "-an" : "-vn"};
     if (at - lead > 0) input.insert(input.end(), {"-ss", format_number(at - lead)});
     input.insert(input.end(), {"-t", lead > 0 ? format_number(std::stod(length) + lead) : length, "-i", "file:" + file});

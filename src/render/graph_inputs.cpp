@@ -28,6 +28,13 @@ constexpr std::string_view input_decoder_threads = "1";
 // takes from there the picture shown at each frame of the clip.
 constexpr double picture_lead_seconds = 0.25;
 
+// FFmpeg seeks every stream of an MP4 to where the picture's key frame before
+// the time lies, so a sound input seeked to the clip itself could begin after
+// it (in a file whose picture starts later than its sound); a second earlier,
+// its chain cuts the sound at the clip's start by its timestamps. Decoding a
+// second of sound costs next to nothing.
+constexpr double sound_lead_seconds = 1;
+
 // Each input serves one chain, of its picture or of its sound, and its other
 // streams are left unread (-an, -vn).
 
@@ -79,7 +86,7 @@ SeekedInput InputList::add(const std::string& path, double seek, double length, 
         if (known == known_prerolls.end()) known = known_prerolls.emplace(path, preroll_of(path)).first;
         preroll = known->second;
     }
-    if (picture) preroll = std::max(preroll, picture_lead_seconds);
+    preroll = std::max(preroll, picture ? picture_lead_seconds : sound_lead_seconds);
     preroll = std::clamp(preroll, 0.0, std::max(seek, 0.0));
     for (std::string argument : {std::string("-threads"), std::string(input_decoder_threads),
                                  std::string("-reinit_filter"), std::string("0"), std::string(picture ? "-an" : "-vn")})

@@ -33,7 +33,7 @@ std::vector<const MediaAsset*> collect_used_assets(const VideoProject& project,
 using SeekPreroll = std::function<double(const std::string& path)>;
 
 // An input of one clip, and how far before the clip's start it begins (a
-// picture input always a little, graph_inputs.cpp).
+// little, always, graph_inputs.cpp).
 struct SeekedInput {
     std::size_t index = 0;
     double preroll = 0;
