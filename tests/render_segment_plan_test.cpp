@@ -37,8 +37,10 @@ TEST(SegmentPlan, CutsAtClipBordersWithinTheLoadAndNeverInsideAFade) {
     const MediaAsset a = asset("a", "a.mp4");
     std::vector<Clip> faded = back_to_back(6, 1);
     // A fade from 2 to 2.5, for which the clip before reaches 2.5: no cut in
-    // (1, 2.5).
+    // (2, 2.5). After a gap, the segment of the fade holds a frame of the
+    // clip before it at least.
     faded[2] = with_transition(faded[2], 0.5);
+    std::vector<Clip> after_gap = {clip("a", 0, 1), with_transition(clip("a", 1.5, 2.5), 0.5), clip("a", 2.5, 3)};
     std::vector<Clip> long_below = {clip("a", 0, 6)};
     struct Case {
         const char* name;
@@ -55,7 +57,9 @@ TEST(SegmentPlan, CutsAtClipBordersWithinTheLoadAndNeverInsideAFade) {
          project(320, 240, {a}, {video_track(0, back_to_back(4, 1)), audio_track(0, back_to_back(20, 0.2))}), 2,
          {{0, 2}, {2, 4}}},
         {"a fade holds its two clips together", project(320, 240, {a}, {video_track(0, faded)}), 1,
-         {{0, 1}, {1, 2.5}, {2.5, 3}, {3, 4}, {4, 5}, {5, 6}}},
+         {{0, 1}, {1, 2}, {2, 2.5}, {2.5, 3}, {3, 4}, {4, 5}, {5, 6}}},
+        {"a fade after a gap keeps a frame of the clip before", project(320, 240, {a}, {video_track(0, after_gap)}),
+         1, {{0, 2.5}, {2.5, 3}}},
         {"a clip below every cut is cut where it must",
          project(320, 240, {a}, {video_track(0, long_below), video_track(1, back_to_back(6, 1))}), 3,
          {{0, 2}, {2, 4}, {4, 6}}},

@@ -20,7 +20,8 @@ struct Piece {
     bool picture = false;
 };
 
-// A cut strictly inside (low, high) would part a fade from what it fades out of.
+// A cut strictly inside (low, high) would part a fade from what it fades out
+// of.
 struct Forbidden {
     std::int64_t low = 0;
     std::int64_t high = 0;
@@ -38,8 +39,15 @@ Timeline read_timeline(const VideoProject& project) {
         const std::vector<ClipSpan> plan = plan_track(playable_clips(*track, inputs), video_frames_per_second, true);
         for (std::size_t i = 0; i < plan.size(); ++i) {
             timeline.pieces.push_back({plan[i].start, plan[i].start + plan[i].length, true});
-            if (i > 0 && plan[i].fade > 0)
-                timeline.forbidden.push_back({plan[i - 1].start, plan[i].start + plan[i].fade});
+            if (i > 0 && plan[i].fade > 0) {
+                // The fade needs what it fades out of in its segment: a cut
+                // at the fading clip's start keeps the clip before it there
+                // when that clip runs on into the fade; after a gap, at
+                // least a frame of the clip before must be in the segment.
+                const std::int64_t before_end = plan[i - 1].start + plan[i - 1].length;
+                const std::int64_t low = before_end > plan[i].start ? plan[i].start : before_end - 1;
+                timeline.forbidden.push_back({low, plan[i].start + plan[i].fade});
+            }
         }
     }
     for (const Track* track : collect_audio_tracks(project))
