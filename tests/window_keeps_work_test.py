@@ -13,7 +13,6 @@ menu is a top-level popup of its own. Screenshots go to DIR/keeps-work.
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -80,21 +79,12 @@ def run_all(program_path, build_dir):
     env = w.isolated_env(folder)
     media = os.path.join(folder, "media")
     os.makedirs(media)
-    subprocess.run([os.path.join(build_dir, "ffmpeg"), "-v", "error", "-y", "-f", "lavfi", "-i",
-                    "color=blue:size=320x180:rate=30", "-t", "4", "-pix_fmt", "yuv420p", "-c:v", "libx264",
-                    os.path.join(media, CLIP_NAME)], check=True)
+    w.make_clip(build_dir, os.path.join(media, CLIP_NAME))
     editor = e2e.Editor(program_path, env, shots)
     try:
         run_steps(editor, media)
     except BaseException:
-        print("program output:\n" + editor.program.printed(), file=sys.stderr)
-        app = w.application(editor.program.pid)
-        if app is not None:
-            print("accessibility tree:\n" + w.dump(app), file=sys.stderr)
-        try:
-            editor.shot("failure", hold_still=False)
-        except Exception:  # noqa: BLE001 - the failure itself matters more
-            pass
+        w.print_failure(editor.program, lambda: editor.shot("failure", hold_still=False))
         raise
     finally:
         editor.program.stop()
