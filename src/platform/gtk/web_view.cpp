@@ -57,7 +57,6 @@ void on_context_menu_dismissed(WebKitWebView* view, gpointer) {
 
 WebKitWebView* new_page_view(WebKitWebContext* context, const BridgeHost* host) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    install_bridge(content, host);
 
     WebKitWebsitePolicies* policies =
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
@@ -72,6 +71,7 @@ WebKitWebView* new_page_view(WebKitWebContext* context, const BridgeHost* host) 
     g_object_unref(settings);
     g_object_unref(policies);
     g_object_unref(content);
+    install_bridge(view, host);
 
     g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), host->window);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
