@@ -1,7 +1,9 @@
 #include "platform/gtk/web_view.h"
 
+#include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/message_box.h"
 #include "platform/gtk/page_guard.h"
+#include "platform/gtk/page_recovery.h"
 
 namespace tavelmoor::gtk {
 
@@ -33,6 +35,14 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
 // Once the page is in the view, no later load may replace it.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event == WEBKIT_LOAD_COMMITTED) g_object_set_data(G_OBJECT(view), page_loaded_key, GINT_TO_POINTER(1));
+}
+
+// The one load that the guard lets through after the first: the page's web
+// process has ended, so there is no page left whose project a load could
+// replace.
+void load_page_again(WebKitWebView* view) {
+    g_object_set_data(G_OBJECT(view), page_loaded_key, nullptr);
+    webkit_web_view_load_uri(view, page_url);
 }
 
 const char* const menu_button_key = "tavelmoor-menu-button";
@@ -78,6 +88,7 @@ WebKitWebView* new_page_view(WebKitWebContext* context, const BridgeHost* host) 
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
     g_signal_connect(view, "context-menu-dismissed", G_CALLBACK(on_context_menu_dismissed), nullptr);
+    recover_ended_page(view, host->window, load_page_again);
     return view;
 }
 
