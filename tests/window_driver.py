@@ -146,6 +146,27 @@ def start_xvfb(number, screen):
         os.close(read_end)
 
 
+def print_failure(program, screenshot):
+    """What a failed run leaves for its reader: the program's output and its
+    accessibility tree on standard error, and screenshot() taken if it can
+    be."""
+    print("program output:\n" + program.printed(), file=sys.stderr)
+    app = application(program.pid)
+    if app is not None:
+        print("accessibility tree:\n" + dump(app), file=sys.stderr)
+    try:
+        screenshot()
+    except Exception:  # noqa: BLE001 - the failure itself matters more
+        pass
+
+
+def make_clip(build_dir, path, seconds=4):
+    """A blue 320x180 H.264 clip without sound, made with the build's ffmpeg."""
+    subprocess.run([os.path.join(build_dir, "ffmpeg"), "-v", "error", "-y", "-f", "lavfi", "-i",
+                    "color=blue:size=320x180:rate=30", "-t", str(seconds), "-pix_fmt", "yuv420p", "-c:v", "libx264",
+                    path], check=True)
+
+
 def wait_for(condition, what, timeout=30.0, interval=0.05):
     """Polls condition() until it gives a true value, which it returns."""
     deadline = time.monotonic() + timeout
@@ -402,6 +423,25 @@ def set_text(node, value):
     Atspi.EditableText.set_text_contents(node, value)
 
 
+# WebKit drops the script context that carries the page's messages and their
+# answers after this many seconds without use, and makes a new one when next
+# needed: an answer that comes later meets a new context.
+SCRIPT_CONTEXT_IDLE = 10.0
+
+
+class HoldsOpenDialog:
+    """Mixed into e2e_test's Editor: its open dialog stays up for `hold`
+    seconds once the files are picked (import_folder takes its screenshot of
+    the dialog just before it accepts), so that the page's message waits that
+    long for its answer."""
+    hold = 0.0
+
+    def shot(self, name, hold_still=True):
+        if name == "open-dialog" and self.hold:
+            time.sleep(self.hold)
+        return super().shot(name, hold_still)
+
+
 class Program:
     """The running program and its accessible application."""
 
@@ -516,6 +556,35 @@ def descendants(pid):
         found.extend(kids)
         frontier.extend(kids)
     return found
+
+
+def web_processes(pid):
+    """The pids of WebKit's web processes below the program's pid."""
+    table = process_table()
+    return {child for child in descendants(pid) if table.get(child, (0, ""))[1].startswith("WebKitWebProces")}
+
+
+def web_process_of(program):
+    """The web process program of the WebKitGTK library that `program` loads."""
+    libraries = subprocess.run(["ldd", program], capture_output=True, text=True, check=True).stdout
+    for line in libraries.splitlines():
+        if "libwebkit2gtk-4.1.so" in line and "=>" in line:
+            library = os.path.realpath(line.split("=>")[1].split("(")[0].strip())
+            return os.path.join(os.path.dirname(library), "webkit2gtk-4.1", "WebKitWebProcess")
+    raise AssertionError("the program loads no libwebkit2gtk-4.1")
+
+
+def can_make_mount_namespace():
+    if os.geteuid() != 0:
+        return False
+    return subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode == 0
+
+
+def with_bind_mount(source, target, argv):
+    """argv run in a mount namespace of its own in which `source` (a file or a
+    folder) stands in place of `target`; exec keeps the pid of the program."""
+    return ["unshare", "--mount", "sh", "-c", 'mount --bind "$1" "$2" && shift 2 && exec "$@"', "sh", source, target,
+            *argv]
 
 
 def proportional_kib(pid):

@@ -50,18 +50,8 @@ def check_no_display(program):
 SETTING_UP_FAILED = "error while setting up the application: "
 
 
-def web_process_of(program):
-    """The web process program of the WebKitGTK library that `program` loads."""
-    libraries = subprocess.run(["ldd", program], capture_output=True, text=True, check=True).stdout
-    for line in libraries.splitlines():
-        if "libwebkit2gtk-4.1.so" in line and "=>" in line:
-            library = os.path.realpath(line.split("=>")[1].split("(")[0].strip())
-            return os.path.join(os.path.dirname(library), "webkit2gtk-4.1", "WebKitWebProcess")
-    raise AssertionError("the program loads no libwebkit2gtk-4.1")
-
-
 def check_web_helpers(program):
-    helper = web_process_of(program)
+    helper = w.web_process_of(program)
     folder = tempfile.mkdtemp(prefix="tavelmoor-window-test-")
     try:
         not_executable = os.path.join(folder, "not-executable")
@@ -92,21 +82,14 @@ def check_web_helpers(program):
         for what, stand_in, expected in cases:
             step(f"with {what} the start fails with status 101 and the cause")
             env = w.isolated_env(os.path.join(folder, "run-" + os.path.basename(stand_in)))
-            result = subprocess.run(
-                ["unshare", "--mount", "sh", "-c", 'mount --bind "$1" "$2" && exec "$3"', "sh", stand_in, helper,
-                 program], env=env, capture_output=True, text=True, timeout=60, stdin=subprocess.DEVNULL)
+            result = subprocess.run(w.with_bind_mount(stand_in, helper, [program]), env=env, capture_output=True,
+                                    text=True, timeout=60, stdin=subprocess.DEVNULL)
             check(result.returncode == 101, f"exit status {result.returncode}, expected 101; "
                                             f"standard error was {result.stderr!r}")
             failures = [line for line in result.stderr.splitlines() if line.startswith(SETTING_UP_FAILED)]
             check(len(failures) == 1 and expected(failures[0]), f"standard error was {result.stderr!r}")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-
-
-def can_make_mount_namespace():
-    if os.geteuid() != 0:
-        return False
-    return subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode == 0
 
 
 def make_fixtures(build_dir, folder):
@@ -346,7 +329,7 @@ def main():
     parser.add_argument("--page", choices=["editor", "placeholder"], default="editor")
     parser.add_argument("--in-session", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
-    if args.mode == "web-helpers" and not can_make_mount_namespace():
+    if args.mode == "web-helpers" and not w.can_make_mount_namespace():
         print("skipped: replacing the web process needs root and a mount namespace")
         return 77
     if args.mode != "no-display" and not args.in_session:

@@ -15,6 +15,7 @@
 #include "platform/gtk/event_channel.h"
 #include "platform/gtk/file_dialogs.h"
 #include "platform/gtk/page_guard.h"
+#include "platform/gtk/page_recovery.h"
 
 namespace tavelmoor::gtk {
 namespace {
@@ -222,6 +223,49 @@ TEST(PageGuard, TrimmedMenuIsEmptyWithoutEditingItems) {
                                                           WEBKIT_CONTEXT_MENU_ACTION_PASTE,
                                                           WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL}));
     g_object_unref(field_menu);
+}
+
+TEST(PageRecovery, AnEndedPageIsLoadedAgainButNeverInALoop) {
+    struct Case {
+        const char* what;
+        PageLoads loads;
+        std::int64_t now;
+        AfterEnding next;
+    };
+    const std::int64_t t = 500'000'000;
+    const std::int64_t hour = 3'600'000'000;
+    const Case cases[] = {
+        {"never loaded: the start failed", {-1, false, false}, t, AfterEnding::left_to_start_up},
+        {"ended right after the first load", {t, false, false}, t + 1, AfterEnding::load_again},
+        {"ended an hour after the first load", {t, false, false}, t + hour, AfterEnding::load_again},
+        {"ended while being loaded again", {t, true, true}, t + hour, AfterEnding::stay_gone},
+        {"ended right after it was loaded again", {t, true, false}, t + 1, AfterEnding::stay_gone},
+        {"ended just before it settled", {t, true, false}, t + settle_time - 1, AfterEnding::stay_gone},
+        {"loaded again and settled", {t, true, false}, t + settle_time, AfterEnding::load_again},
+        {"loaded again, ended an hour later", {t, true, false}, t + hour, AfterEnding::load_again},
+    };
+    for (const Case& c : cases) EXPECT_EQ(after_ending(c.loads, c.now), c.next) << c.what;
+}
+
+TEST(PageRecovery, TheMessageSaysWhatEndedThatTheProjectIsLostAndWhatFollows) {
+    struct Case {
+        WebKitWebProcessTerminationReason reason;
+        AfterEnding next;
+        std::string text;
+    };
+    const std::string lost = "Das Projekt darin ist verloren.";
+    const std::string loaded = " Der Editor wurde neu geladen und ist leer.";
+    const std::string gone = ", gleich nachdem sie neu geladen wurde. " + lost +
+                             " Der Editor lädt sie nicht noch einmal: Schließen Sie das Fenster und starten Sie den "
+                             "Editor neu.";
+    const Case cases[] = {
+        {WEBKIT_WEB_PROCESS_CRASHED, AfterEnding::load_again, "Die Seite des Editors ist abgestürzt. " + lost + loaded},
+        {WEBKIT_WEB_PROCESS_CRASHED, AfterEnding::stay_gone, "Die Seite des Editors ist abgestürzt" + gone},
+        {WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT, AfterEnding::load_again,
+         "Die Seite des Editors hat zu viel Speicher gebraucht und wurde beendet. " + lost + loaded},
+        {WEBKIT_WEB_PROCESS_TERMINATED_BY_API, AfterEnding::stay_gone, "Die Seite des Editors wurde beendet" + gone},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ending_message(c.reason, c.next), c.text) << c.reason;
 }
 
 }  // namespace

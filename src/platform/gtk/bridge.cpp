@@ -38,6 +38,7 @@
 #include "platform/gtk/file_dialogs.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/message_box.h"
+#include "platform/gtk/script_reply.h"
 #include "text/utf8_lossy.h"
 
 namespace tavelmoor::gtk {
@@ -51,17 +52,22 @@ struct Settlement {
 };
 
 // The page's promise for one message. Any thread may settle it, once; the
-// WebKit objects are only touched, and released, on the main thread.
+// WebKit objects are only touched, and released, on the main thread. It
+// keeps no script context of the message: an answer's value is made when it
+// is sent (script_reply.h).
 class PagePromise {
 public:
-    PagePromise(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+    PagePromise(WebKitScriptMessageReply* reply, WebKitWebView* view)
+        : reply_(webkit_script_message_reply_ref(reply)), view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {}
     PagePromise(const PagePromise&) = delete;
     PagePromise& operator=(const PagePromise&) = delete;
 
     ~PagePromise() {
         if (!settled_.exchange(true)) {
-            post_to_main_thread([reply = reply_, context = context_] { release(reply, context); });
+            post_to_main_thread([reply = reply_, view = view_] {
+                webkit_script_message_reply_unref(reply);
+                g_object_unref(view);
+            });
         }
     }
 
@@ -72,34 +78,19 @@ public:
 private:
     void settle(Settlement settlement) {
         if (settled_.exchange(true)) return;
-        post_to_main_thread([reply = reply_, context = context_, settlement = std::move(settlement)] {
-            deliver(reply, context, settlement);
-            release(reply, context);
+        post_to_main_thread([reply = reply_, view = view_, settlement = std::move(settlement)]() mutable {
+            if (settlement.rejected) {
+                webkit_script_message_reply_return_error_message(reply, settlement.text.c_str());
+                webkit_script_message_reply_unref(reply);
+            } else {
+                return_json(view, reply, std::move(settlement.text));
+            }
+            g_object_unref(view);
         });
     }
 
-    static void deliver(WebKitScriptMessageReply* reply, JSCContext* context, const Settlement& settlement) {
-        if (settlement.rejected) {
-            webkit_script_message_reply_return_error_message(reply, settlement.text.c_str());
-            return;
-        }
-        JSCValue* value = jsc_value_new_from_json(context, settlement.text.c_str());
-        if (value == nullptr) {
-            jsc_context_clear_exception(context);
-            webkit_script_message_reply_return_error_message(reply, "the native answer is not valid JSON");
-            return;
-        }
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
-    }
-
-    static void release(WebKitScriptMessageReply* reply, JSCContext* context) {
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
-    }
-
     WebKitScriptMessageReply* reply_;
-    JSCContext* context_;
+    WebKitWebView* view_;
     std::atomic<bool> settled_{false};
 };
 
@@ -183,10 +174,17 @@ void handle(const BridgeHost& host, const json::Value& message, Promise promise)
     promise->reject("unknown bridge operation: " + op);
 }
 
+// What the message handler answers for: the view's page, through the host.
+struct BridgeEnds {
+    const BridgeHost* host;
+    WebKitWebView* view;  // owns the content manager that calls the handler
+};
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
-    const auto& host = *static_cast<const BridgeHost*>(data);
-    auto promise = std::make_shared<PagePromise>(reply, jsc_value_get_context(value));
+    const auto& ends = *static_cast<const BridgeEnds*>(data);
+    const BridgeHost& host = *ends.host;
+    auto promise = std::make_shared<PagePromise>(reply, ends.view);
     char* text = jsc_value_to_json(value, 0);
     auto message = json::parse(text != nullptr ? text : "");
     g_free(text);
@@ -206,9 +204,11 @@ std::string path_json(const std::string& path) {
            ",\"error\":\"the path is not valid UTF-8; rename the file or the folder that holds it\"}";
 }
 
-void install_bridge(WebKitUserContentManager* manager, const BridgeHost* host) {
-    g_signal_connect(manager, "script-message-with-reply-received::tavelmoor", G_CALLBACK(on_message),
-                     const_cast<BridgeHost*>(host));
+void install_bridge(WebKitWebView* view, const BridgeHost* host) {
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+    g_signal_connect_data(
+        manager, "script-message-with-reply-received::tavelmoor", G_CALLBACK(on_message), new BridgeEnds{host, view},
+        [](gpointer ends, GClosure*) { delete static_cast<BridgeEnds*>(ends); }, GConnectFlags{});
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, "tavelmoor", nullptr);
 }
 

@@ -23,7 +23,8 @@ struct BridgeHost {
 std::string path_json(const std::string& path);
 
 // Registers the script message handler "tavelmoor" (with reply) on the
-// manager. The host must outlive the manager.
-void install_bridge(WebKitUserContentManager* manager, const BridgeHost* host);
+// view's content manager, before the view loads its page. The host must
+// outlive the view.
+void install_bridge(WebKitWebView* view, const BridgeHost* host);
 
 }  // namespace tavelmoor::gtk

@@ -11,4 +11,8 @@ namespace tavelmoor::gtk {
 // parent, and returns at once; the box closes itself when answered.
 void show_message_box(GtkWindow* parent, const std::string& text);
 
+// Shows `text` in a modal message box over `parent` and returns once it is
+// answered: for a message that must be read before the program ends.
+void show_message_and_wait(GtkWindow* parent, const std::string& text);
+
 }  // namespace tavelmoor::gtk

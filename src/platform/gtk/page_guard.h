@@ -11,7 +11,9 @@ namespace tavelmoor::gtk {
 
 // The view goes only to the embedded page, and only once: a reload, a step
 // back or forward, or any later load of the page's own address would bring
-// back an empty project.
+// back an empty project. Only when the page's web process has ended, and the
+// project with it, is the page taken for not loaded, so that it can be loaded
+// once more.
 bool navigation_allowed(std::string_view uri, WebKitNavigationType type, bool page_loaded);
 
 // Of the web view's own context menu the page keeps only the editing of text

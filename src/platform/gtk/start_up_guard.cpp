@@ -31,12 +31,25 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
                    : "the web process ended before the page loaded");
 }
 
+void disarm(WebKitWebView* view) {
+    if (guard.log_handler != 0) g_log_remove_handler(nullptr, guard.log_handler);
+    if (guard.load_handler != 0) g_signal_handler_disconnect(view, guard.load_handler);
+    if (guard.terminated_handler != 0) g_signal_handler_disconnect(view, guard.terminated_handler);
+    guard = Guard{};
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-    if (event != WEBKIT_LOAD_FINISHED) return;
-    // Started: from here on WebKit's own handling applies.
-    g_log_remove_handler(nullptr, guard.log_handler);
-    g_signal_handler_disconnect(view, guard.load_handler);
-    g_signal_handler_disconnect(view, guard.terminated_handler);
+    // Loaded: from here on WebKit's own handling applies.
+    if (event == WEBKIT_LOAD_FINISHED) disarm(view);
+}
+
+void guard_fatal_log(WebKitWebView* view, FailFunction fail) {
+    disarm(view);
+    guard.fail = fail;
+    guard.log_handler = g_log_set_handler(
+        nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION), on_fatal_log,
+        nullptr);
+    guard.load_handler = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 }
 
 }  // namespace
@@ -59,13 +72,11 @@ std::expected<void, std::string> check_web_helpers() {
 }
 
 void guard_start_up(WebKitWebView* view, void (*fail)(const std::string& cause)) {
-    guard.fail = fail;
-    guard.log_handler = g_log_set_handler(
-        nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION), on_fatal_log,
-        nullptr);
-    guard.load_handler = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    guard_fatal_log(view, fail);
     guard.terminated_handler =
         g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
 }
+
+void guard_load_again(WebKitWebView* view, void (*fail)(const std::string& cause)) { guard_fatal_log(view, fail); }
 
 }  // namespace tavelmoor::gtk

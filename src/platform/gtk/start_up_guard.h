@@ -24,4 +24,10 @@ std::expected<void, std::string> check_web_helpers();
 // process ending are given to `fail` with the cause, which must not return.
 void guard_start_up(WebKitWebView* view, void (*fail)(const std::string& cause));
 
+// The same for a load of the page once more after its web process ended,
+// until that load has finished, but for the fatal error only: a web process
+// that cannot be spawned or that dies before it has told WebKit who it is.
+// (One that ends later is the page recovery's, page_recovery.h.)
+void guard_load_again(WebKitWebView* view, void (*fail)(const std::string& cause));
+
 }  // namespace tavelmoor::gtk

@@ -1,7 +1,9 @@
 #include "platform/gtk/web_view.h"
 
+#include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/message_box.h"
 #include "platform/gtk/page_guard.h"
+#include "platform/gtk/page_recovery.h"
 
 namespace tavelmoor::gtk {
 
@@ -35,6 +37,14 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event == WEBKIT_LOAD_COMMITTED) g_object_set_data(G_OBJECT(view), page_loaded_key, GINT_TO_POINTER(1));
 }
 
+// The one load that the guard lets through after the first: the page's web
+// process has ended, so there is no page left whose project a load could
+// replace.
+void load_page_again(WebKitWebView* view) {
+    g_object_set_data(G_OBJECT(view), page_loaded_key, nullptr);
+    webkit_web_view_load_uri(view, page_url);
+}
+
 const char* const menu_button_key = "tavelmoor-menu-button";
 
 gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult*,
@@ -57,7 +67,6 @@ void on_context_menu_dismissed(WebKitWebView* view, gpointer) {
 
 WebKitWebView* new_page_view(WebKitWebContext* context, const BridgeHost* host) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    install_bridge(content, host);
 
     WebKitWebsitePolicies* policies =
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
@@ -72,12 +81,14 @@ WebKitWebView* new_page_view(WebKitWebContext* context, const BridgeHost* host) 
     g_object_unref(settings);
     g_object_unref(policies);
     g_object_unref(content);
+    install_bridge(view, host);
 
     g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), host->window);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
     g_signal_connect(view, "context-menu-dismissed", G_CALLBACK(on_context_menu_dismissed), nullptr);
+    recover_ended_page(view, host->window, load_page_again);
     return view;
 }
 

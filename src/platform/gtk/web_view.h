@@ -14,7 +14,9 @@ namespace tavelmoor::gtk {
 // navigation elsewhere (a dropped file, a link) and any reload or later load
 // of the page itself are refused, and its context menu offers only the
 // editing of text, so the project, which lives only in the page, cannot be
-// lost that way. The developer tools stay off.
+// lost that way. When the page's web process ends after all, the user is
+// told and the page is loaded once more (page_recovery.h). The developer
+// tools stay off.
 WebKitWebView* new_page_view(WebKitWebContext* context, const BridgeHost* host);
 
 }  // namespace tavelmoor::gtk
