@@ -25,7 +25,9 @@ void check_payload(const std::string& job_id, double percent, std::string_view l
     auto value = json::parse(payload);
     if (!value) fault("payload is not JSON", payload);
     const json::Value* id = value->find("jobId");
-    if (!id || !id->as_string() || *id->as_string() != job_id) fault("payload changes the job id", payload);
+    // A job id that is not UTF-8 (the page's never is) reads back with each
+    // invalid sequence replaced, as JSON text must hold UTF-8 only.
+    if (!id || !id->as_string() || *id->as_string() != utf8_lossy(job_id)) fault("payload changes the job id", payload);
     const json::Value* written = value->find("percent");
     if (!written) fault("payload without percent", payload);
     if (std::isnan(percent)) {
