@@ -159,7 +159,9 @@ def run_steps(editor, media):
     left = the_box(editor)
     wander([(x + 200, y), (x + 400, y + 40), (ix + iw // 2, iy + ih // 2)])
     check_box_stays(editor, left, "after the drag's buttons went up")
-    editor.shot("after-drag")
+    # For the record only: the text field's caret from the step before may
+    # keep blinking, so the screen need not hold still first.
+    editor.shot("after-drag", hold_still=False)
 
     check_focus_stays_in_export_dialog(editor)
 
