@@ -60,16 +60,9 @@ std::expected<std::string, std::string> run_export(AppHandle& app, PreparedExpor
             const double part = progress_percent(scale.done_us + out_time_us, total_us) * scale.weight;
             send_render_progress(app, job_id, before + part, false);
         });
-        if (auto outcome = ffmpeg_run_outcome(last); !outcome) {
-            if (!last.termination) {
-                // No termination: the run's end is unknown, and so is the
-                // export's; the answer says so and no final event is sent.
-                remove_files(prepared.intermediate_files);
-                std::remove(prepared.partial_path.c_str());
-                return std::unexpected(outcome.error());
-            }
-            return finish(outcome, true);
-        }
+        // Without a termination the run's end is unknown, and so is the
+        // export's: the answer says so and no final event is sent.
+        if (auto outcome = ffmpeg_run_outcome(last); !outcome) return finish(outcome, last.termination.has_value());
         scale.done_us += run.duration_us;
     }
     if (auto checked = check_no_write_error(last.stderr_tail); !checked) return finish(checked, true);
